@@ -1,0 +1,26 @@
+#pragma once
+
+#include "AppServices.h"
+
+#include <memory>
+
+namespace veltrano {
+
+// Builds and owns this platform's implementation of every service the window uses.
+class PlatformServices
+{
+public:
+    PlatformServices();
+    ~PlatformServices();
+    PlatformServices(const PlatformServices &) = delete;
+    PlatformServices &operator=(const PlatformServices &) = delete;
+
+    const AppServices &services() const { return m_services; }
+
+private:
+    struct Owned;
+    std::unique_ptr<Owned> m_owned;
+    AppServices m_services;
+};
+
+} // namespace veltrano

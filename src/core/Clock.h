@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QtGlobal>
+
+namespace veltrano {
+
+// The two clocks a schedule needs. The wall clock places at-time targets; the boot clock
+// measures countdowns and keeps running while the machine sleeps, unmoved by wall-clock
+// changes. Injected everywhere so that tests can place time exactly.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    // Local wall-clock time, to the millisecond.
+    virtual QDateTime now() const = 0;
+
+    // Milliseconds on a clock that counts time asleep and ignores wall-clock changes.
+    virtual qint64 bootMs() const = 0;
+};
+
+} // namespace veltrano

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace veltrano {
+
+// Flashes a 3-pixel frame around the primary screen: red, green after 100 ms, gone after
+// another 100 ms. Returns at once; clicks pass through the frame.
+class ScreenFlasher
+{
+public:
+    virtual ~ScreenFlasher() = default;
+    virtual void flash() = 0;
+};
+
+} // namespace veltrano

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace veltrano {
+
+class AutoStartStore;
+class Clock;
+class Notifier;
+class ScreenFlasher;
+class SoundPlayer;
+class SystemActions;
+class WakeTimer;
+
+// The operating-system services the main window uses, owned by whoever builds the window.
+struct AppServices
+{
+    Clock *clock = nullptr;
+    WakeTimer *timer = nullptr;
+    SystemActions *actions = nullptr;
+    SoundPlayer *reminderSound = nullptr;
+    SoundPlayer *alarmSound = nullptr;
+    ScreenFlasher *flasher = nullptr;
+    AutoStartStore *autoStart = nullptr;
+    Notifier *notifier = nullptr;
+    QString executablePath;
+};
+
+} // namespace veltrano

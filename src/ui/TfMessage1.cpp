@@ -1,0 +1,124 @@
+#include "TfMessage1.h"
+
+#include "Fonts.h"
+#include "ProgramState.h"
+#include "TaskbarPresence.h"
+#include "TfShutDown1.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+namespace veltrano {
+
+TfMessage1::TfMessage1(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+{
+    fMessage1 = this;
+    setObjectName(QStringLiteral("fMessage1"));
+    setWindowTitle(QStringLiteral("倒计时提醒"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    FormCreate();
+}
+
+TfMessage1::~TfMessage1()
+{
+    if (fMessage1 == this)
+        fMessage1 = nullptr;
+}
+
+void TfMessage1::FormCreate()
+{
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    resize(1, 40);
+}
+
+QFont TfMessage1::overlayFont() const
+{
+    QFont font = SongFont();
+    font.setPointSize(28);
+    return font;
+}
+
+int TfMessage1::TaskbarHeight()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    const QRect whole = screen->geometry();
+    const QRect work = screen->availableGeometry();
+    return whole.bottom() - work.bottom();
+}
+
+void TfMessage1::FormShow()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 800, 600);
+    const int width = qMax(OverlayTextWidth, 1);
+    resize(width, 40);
+    move(whole.x() + whole.width() - width, whole.y() + whole.height() - 40 - TaskbarHeight());
+}
+
+void TfMessage1::FormDblClick()
+{
+    if (!fShutDown1)
+        return;
+    if (fShutDown1->isVisible())
+        fShutDown1->hide();
+    else
+        fShutDown1->show();
+}
+
+void TfMessage1::PaintRemaining(const QString &text)
+{
+    m_text = text;
+    OverlayTextWidth = QFontMetrics(overlayFont()).horizontalAdvance(text);
+    if (isVisible())
+        repaint();
+}
+
+void TfMessage1::MakeTopmost()
+{
+    if (m_topmost)
+        return;
+    m_topmost = true;
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (isVisible())
+        raise();
+}
+
+void TfMessage1::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (m_text.isEmpty())
+        return;
+    const QFont font = overlayFont();
+    painter.setFont(font);
+    painter.setPen(Qt::red);
+    painter.drawText(QPoint(0, QFontMetrics(font).ascent()), m_text);
+}
+
+void TfMessage1::showEvent(QShowEvent *event)
+{
+    KeepOffTaskbar(windowHandle());
+    if (!event->spontaneous())
+        FormShow();
+    QWidget::showEvent(event);
+}
+
+void TfMessage1::mouseDoubleClickEvent(QMouseEvent *)
+{
+    FormDblClick();
+}
+
+} // namespace veltrano

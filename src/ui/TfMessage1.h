@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace veltrano {
+
+// Width in pixels of the text the overlay painted last.
+inline int OverlayTextWidth = 0;
+
+// The countdown overlay: a small black borderless window at the bottom-right corner of the
+// screen, just above a bottom panel, showing the remaining time in large red digits. The
+// tick paints it and shows or hides it; it places itself each time it is shown.
+class TfMessage1 final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfMessage1(QWidget *parent = nullptr);
+    ~TfMessage1() override;
+
+    void FormCreate();
+    void FormShow();
+    void FormDblClick();
+
+    // Paints text (now, or when next drawn if hidden) and records its width.
+    void PaintRemaining(const QString &text);
+    const QString &remainingText() const { return m_text; }
+
+    // Height of a panel at the bottom of the primary screen; 0 when none.
+    static int TaskbarHeight();
+
+    // Puts the overlay above other windows, for the rest of its life.
+    void MakeTopmost();
+    bool isTopmost() const { return m_topmost; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QFont overlayFont() const;
+
+    QString m_text;
+    bool m_topmost = false;
+};
+
+} // namespace veltrano

@@ -1,0 +1,70 @@
+// The action list: its banner, the dispatch from a list text to an action, and the alarm.
+#include "TfShutDown1.h"
+
+#include "Notifier.h"
+#include "ProgramState.h"
+#include "SoundPlayer.h"
+#include "SystemActions.h"
+#include "TrayIcon.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace veltrano {
+
+void TfShutDown1::cbxShutdownItem1Change()
+{
+    lblShutDown1->setText(ActionBannerText(cbxShutdownItem1->currentIndex()));
+}
+
+void TfShutDown1::ExecuteAction(const QString &text)
+{
+    const std::optional<ActionKind> kind = MatchAction(text);
+    if (!kind)
+        return;
+    if (*kind == ActionKind::Alarm) {
+        StartAlarm();
+        return;
+    }
+    if (m_services.actions)
+        m_services.actions->perform(*kind);
+}
+
+void TfShutDown1::StartAlarm()
+{
+    sbStopOverSound1->show();
+    if (m_services.alarmSound)
+        m_services.alarmSound->play(true);
+}
+
+void TfShutDown1::sbStopOverSound1Click()
+{
+    sbStopOverSound1->hide();
+    if (m_services.alarmSound)
+        m_services.alarmSound->stop();
+}
+
+void TfShutDown1::reportActionFailure(ActionKind kind, const QString &reason)
+{
+    const QString body = QStringLiteral("“%1”未能执行：%2").arg(ActionListText(kind), reason);
+    std::fprintf(stderr, "veltrano: %s\n", body.toLocal8Bit().constData());
+    if (m_services.notifier)
+        m_services.notifier->notify(QStringLiteral("Veltrano"), body);
+    else
+        RzTrayIcon1->showBalloon(QStringLiteral("Veltrano"), body);
+}
+
+void TfShutDown1::reportActionUnavailable(ActionKind kind, const QString &reason)
+{
+    const QString body = QStringLiteral("计划已开始，但“%1”现在可能无法执行：%2").arg(ActionListText(kind), reason);
+    std::fprintf(stderr, "veltrano: %s\n", body.toLocal8Bit().constData());
+    if (m_services.notifier)
+        m_services.notifier->notify(QStringLiteral("Veltrano"), body);
+    else
+        RzTrayIcon1->showBalloon(QStringLiteral("Veltrano"), body);
+}
+
+} // namespace veltrano

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace veltrano {
+
+// The notification-area icon: shown from start-up to exit, steps through its frames while
+// animated, carries a hint, and reports a left double-click.
+class TrayIcon final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TrayIcon(QObject *parent = nullptr);
+    ~TrayIcon() override;
+
+    void setFrames(const QList<QPixmap> &frames);
+    void setIconIndex(int index);
+    int iconIndex() const { return m_index; }
+
+    void setAnimate(bool on);
+    bool animate() const { return m_animation.isActive(); }
+    std::chrono::milliseconds interval() const { return m_animation.intervalAsDuration(); }
+
+    void setHint(const QString &hint);
+    const QString &hint() const { return m_hint; }
+
+    void show();
+    bool isAvailable() const;
+    void showBalloon(const QString &title, const QString &text);
+
+Q_SIGNALS:
+    void leftDoubleClicked();
+
+private:
+    void applyFrame();
+
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+    QList<QPixmap> m_frames;
+    int m_index = 0;
+    QString m_hint;
+    QTimer m_animation;
+};
+
+} // namespace veltrano
