@@ -79,8 +79,9 @@ TickOutcome AtTimeTick(const QDateTime &target, const QDateTime &now, const Tick
 
     TickOutcome outcome;
     outcome.fire = left <= 0;
-    // Before the target minute begins at least one second is shown; the firing tick shows none.
-    const qint64 seconds = outcome.fire ? 0 : left / MsPerSecond + 1;
+    // Whole seconds left, rounded up like the countdown: a wake on the exact second shows
+    // 00:00:01 last, and the firing tick shows none.
+    const qint64 seconds = outcome.fire ? 0 : left / MsPerSecond + (left % MsPerSecond != 0 ? 1 : 0);
     const qint64 minutes = outcome.fire ? 0 : left / MsPerMinute;
     outcome.remainingText = FormatSecondsHMS(seconds);
     outcome.clockText = FormatDateTime(now, DateTimePattern::DateTimeSecond);
