@@ -101,22 +101,24 @@ QPixmap paintedOnClear(QSize size, qreal dpr, const auto &paintContent)
     return pixmap;
 }
 
-QFont songFont(int pixelSize)
+QFont songFont(int pixelSize, qreal dpr)
 {
     QFont font;
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
                       QStringLiteral("Noto Serif CJK SC")});
     font.setStyleHint(QFont::Serif);
     font.setPixelSize(pixelSize);
+    // At one device pixel per logical pixel a small Song face is sharpest drawn from its
+    // bitmap strikes; smoothing only greys it. Denser screens get the smooth outlines.
+    if (dpr < 1.5)
+        font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 
 // The page button's caption under its symbol.
 void paintCaption(QPainter &p, const QString &text)
 {
-    p.setFont(songFont(12));
-    p.setPen(rgb(0, 40, 90, 70));
-    p.drawText(QRectF(0, 39, 43, 16), Qt::AlignCenter, text);
+    p.setFont(songFont(12, p.device()->devicePixelRatio()));
     p.setPen(Qt::white);
     p.drawText(QRectF(0, 38, 43, 16), Qt::AlignCenter, text);
 }
@@ -321,8 +323,8 @@ QPixmap trayFrame(int index, qreal dpr)
 {
     index = std::clamp(index, 0, trayFrameCount - 1);
     return paintedOnClear(QSize(16, 16), dpr, [index](QPainter &p) {
-        const QPainterPath power = powerPath(QPointF(8, 8.8), 5.2, 2.2, 7.6);
-        strokePath(p, power, index == 0 ? rgb(16, 42, 82) : rgb(226, 28, 36), 4.2);
+        const QPainterPath power = powerPath(QPointF(8, 8.5), 5.5, 2.0, 7.5);
+        strokePath(p, power, index == 0 ? rgb(16, 42, 82) : rgb(226, 28, 36), 4.0);
         QLinearGradient blue(0, 2, 0, 14);
         blue.setColorAt(0.0, rgb(92, 170, 245));
         blue.setColorAt(1.0, rgb(42, 119, 199));

@@ -177,13 +177,13 @@ void TfShutDown1::applyTickOutcome(const TickOutcome &outcome)
         } else {
             fMessage1->hide();
         }
-        if (outcome.makeTopmost)
-            fMessage1->MakeTopmost();
     }
     if (outcome.playSound && m_services.reminderSound)
         m_services.reminderSound->play(false);
     if (outcome.flash && m_services.flasher)
         m_services.flasher->flash();
+    if (outcome.makeTopmost && fMessage1)
+        fMessage1->MakeTopmost();
     RzTrayIcon1->setHint(outcome.trayHint);
     if (outcome.fire) {
         FireOnStop = true;
