@@ -1,0 +1,155 @@
+# shellcheck shell=bash
+# Shared by the with-*.sh wrappers: a private temporary folder, background daemons that are
+# always stopped again, and one command whose exit status becomes the wrapper's.
+#
+#   guard_init PREFIX                 temp folder, traps, watchdog
+#   guard_start_daemon [--fd3 FILE] CMD...   start CMD in its own session, output to the log
+#   guard_poll PID SECONDS CMD...     poll CMD until it succeeds; 1 on time-out, 2 if PID died
+#   guard_wait_for PID SECONDS WHAT CMD...   the same, but a failure ends the wrapper
+#   guard_stop_daemon PID             stop one daemon early
+#   guard_run CMD...                  run the command, return its status
+#
+# Daemons get their own session (setsid): a Ctrl-C in the terminal reaches the command, and the
+# wrapper then stops the daemons in reverse order, instead of every process dying at once.
+# A watchdog stops the daemons too if the wrapper itself is killed (e.g. by a ctest timeout).
+
+guard_name=${0##*/}
+guard_dir=
+guard_log=
+guard_child=
+guard_watchdog=
+guard_pids=()
+
+guard_init() {
+    guard_dir=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    guard_log=$guard_dir/daemons.log
+    : >"$guard_log"
+    : >"$guard_dir/pids"
+    trap guard_cleanup EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    # shellcheck disable=SC2016 # expanded by the watchdog's own shell
+    setsid bash -c '
+        while kill -0 "$1" 2>/dev/null; do sleep 1; done
+        [[ -f $2/pids ]] || exit 0
+        mapfile -t pids < <(tac "$2/pids")
+        kill -TERM "${pids[@]}" 2>/dev/null
+        sleep 2
+        kill -KILL "${pids[@]}" 2>/dev/null
+        rm -rf "$2"' guard-watchdog "$$" "$guard_dir" </dev/null >/dev/null 2>&1 &
+    guard_watchdog=$!
+}
+
+guard_fail() {
+    printf '%s: %s\n' "$guard_name" "$*" >&2
+    if [[ -s $guard_log ]]; then
+        printf '%s: last lines of %s:\n' "$guard_name" "${guard_log##*/}" >&2
+        tail -n 20 "$guard_log" >&2
+    fi
+    exit 1
+}
+
+guard_start_daemon() {
+    local fd3=/dev/null
+    if [[ $1 == --fd3 ]]; then
+        fd3=$2
+        shift 2
+    fi
+    printf '== %s\n' "$*" >>"$guard_log"
+    setsid "$@" 3>"$fd3" </dev/null >>"$guard_log" 2>&1 &
+    guard_pids+=("$!")
+    echo "$!" >>"$guard_dir/pids"
+}
+
+guard_alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat:0:1} != Z ]]
+}
+
+# Polls CMD until it succeeds: returns 0, or 1 after SECONDS, or 2 as soon as PID has exited.
+guard_poll() {
+    local pid=$1 seconds=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        guard_alive "$pid" || return 2
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+guard_wait_for() {
+    local pid=$1 seconds=$2 what=$3 status=0
+    shift 3
+    guard_poll "$pid" "$seconds" "$@" || status=$?
+    case $status in
+        0) ;;
+        2) guard_fail "$what: the daemon exited" ;;
+        *) guard_fail "$what: not ready after ${seconds} s" ;;
+    esac
+}
+
+# Ends a process: TERM, then KILL after 5 s. No `wait` here: in an exit trap bash can block
+# forever waiting for a child it has already reaped; a finished child is a zombie at most.
+guard_stop() {
+    local pid=$1 i
+    guard_alive "$pid" || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for ((i = 0; i < 100; i++)); do
+        guard_alive "$pid" || return 0
+        sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+
+# Stops a daemon before the end, e.g. to start it again.
+guard_stop_daemon() {
+    local pid=$1 kept=() p
+    guard_stop "$pid"
+    for p in "${guard_pids[@]}"; do
+        [[ $p == "$pid" ]] || kept+=("$p")
+    done
+    guard_pids=("${kept[@]}")
+    grep -v -x -- "$pid" "$guard_dir/pids" >"$guard_dir/pids.new" || true
+    mv "$guard_dir/pids.new" "$guard_dir/pids"
+}
+
+guard_run() {
+    # The command runs in the background so that a signal to the wrapper is handled at once.
+    # It keeps the wrapper's standard input, and Ctrl-C reaches it as it would in the
+    # foreground (bash makes background commands ignore SIGINT and SIGQUIT).
+    (
+        trap - INT QUIT
+        exec "$@"
+    ) <&0 &
+    guard_child=$!
+    echo "$guard_child" >>"$guard_dir/pids"
+    local status=0
+    wait "$guard_child" || status=$?
+    guard_child=
+    return "$status"
+}
+
+guard_cleanup() {
+    local status=$? i
+    trap - EXIT
+    trap '' HUP INT TERM # a second Ctrl-C must not leave daemons behind
+    if [[ -n $guard_child ]]; then
+        guard_stop "$guard_child"
+    fi
+    for ((i = ${#guard_pids[@]} - 1; i >= 0; i--)); do
+        guard_stop "${guard_pids[i]}"
+    done
+    if [[ -n $guard_watchdog ]]; then
+        kill -TERM "$guard_watchdog" 2>/dev/null || true
+    fi
+    if [[ -n ${VELTRANO_KEEP_LOGS:-} && -n $guard_dir ]]; then
+        printf '%s: daemon logs kept in %s\n' "$guard_name" "$guard_dir" >&2
+    elif [[ -n $guard_dir ]]; then
+        rm -rf "$guard_dir"
+    fi
+    exit "$status"
+}
