@@ -384,10 +384,7 @@ void TfShutDown1::connectHandlers()
     connect(cbxLMinute1, &QCheckBox::toggled, this, &TfShutDown1::cbxLMinute1Click);
     connect(cbxAStart1, &QCheckBox::toggled, this, &TfShutDown1::cbxAStart1Click);
 
-    if (m_services.actions) {
-        connect(m_services.actions, &SystemActions::failed, this, &TfShutDown1::reportActionFailure);
-        connect(m_services.actions, &SystemActions::unavailable, this, &TfShutDown1::reportActionUnavailable);
-    }
+    connectActionReports();
     if (Timer1) {
         connect(Timer1, &WakeTimer::woke, this, &TfShutDown1::Timer1Timer);
         connect(Timer1, &WakeTimer::wallClockChanged, this, &TfShutDown1::Timer1Timer);

@@ -100,8 +100,10 @@ private:
     void armNextTick();
     void onSpinnerChange(QSpinBox *spinner);
     std::optional<QDateTime> pickedTarget() const;
+    void connectActionReports();
     void reportActionFailure(ActionKind kind, const QString &reason);
     void reportActionUnavailable(ActionKind kind, const QString &reason);
+    void tellUser(const QString &text);
 
     AppServices m_services;
 

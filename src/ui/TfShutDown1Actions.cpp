@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -47,24 +48,40 @@ void TfShutDown1::sbStopOverSound1Click()
         m_services.alarmSound->stop();
 }
 
+void TfShutDown1::connectActionReports()
+{
+    if (m_services.actions) {
+        connect(m_services.actions, &SystemActions::failed, this, &TfShutDown1::reportActionFailure);
+        connect(m_services.actions, &SystemActions::unavailable, this, &TfShutDown1::reportActionUnavailable);
+    }
+    // Where no notification service answers, the tray balloon tells the user. The notifier
+    // may answer after this window is gone.
+    if (m_services.notifier) {
+        m_services.notifier->setFallback([tray = QPointer<TrayIcon>(RzTrayIcon1)](const QString &title, const QString &body) {
+            if (tray)
+                tray->showBalloon(title, body);
+        });
+    }
+}
+
 void TfShutDown1::reportActionFailure(ActionKind kind, const QString &reason)
 {
-    const QString body = QStringLiteral("“%1”未能执行：%2").arg(ActionListText(kind), reason);
-    std::fprintf(stderr, "veltrano: %s\n", body.toLocal8Bit().constData());
-    if (m_services.notifier)
-        m_services.notifier->notify(QStringLiteral("Veltrano"), body);
-    else
-        RzTrayIcon1->showBalloon(QStringLiteral("Veltrano"), body);
+    tellUser(QStringLiteral("“%1”未能执行：%2").arg(ActionListText(kind), reason));
 }
 
 void TfShutDown1::reportActionUnavailable(ActionKind kind, const QString &reason)
 {
-    const QString body = QStringLiteral("计划已开始，但“%1”现在可能无法执行：%2").arg(ActionListText(kind), reason);
-    std::fprintf(stderr, "veltrano: %s\n", body.toLocal8Bit().constData());
+    tellUser(QStringLiteral("计划已开始，但“%1”现在可能无法执行：%2").arg(ActionListText(kind), reason));
+}
+
+void TfShutDown1::tellUser(const QString &text)
+{
+    std::fprintf(stderr, "veltrano: %s\n", text.toLocal8Bit().constData());
+    const QString title = QStringLiteral("Veltrano");
     if (m_services.notifier)
-        m_services.notifier->notify(QStringLiteral("Veltrano"), body);
+        m_services.notifier->notify(title, text);
     else
-        RzTrayIcon1->showBalloon(QStringLiteral("Veltrano"), body);
+        RzTrayIcon1->showBalloon(title, text);
 }
 
 } // namespace veltrano

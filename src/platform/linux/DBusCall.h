@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ActionOutcome.h"
+
+#include <QDBusPendingCall>
+#include <QVariant>
+
+#include <functional>
+
+class QDBusConnection;
+class QObject;
+
+namespace veltrano {
+
+// Runs handler on context's thread once call has its reply or error. When context is
+// destroyed first, the handler never runs.
+void WhenFinished(const QDBusPendingCall &call, QObject *context,
+                  std::function<void(const QDBusPendingCall &)> handler);
+
+// Success, or a failure with the reason for the call's error.
+ActionOutcome OutcomeOfCall(const QDBusPendingCall &call);
+
+// Asks org.freedesktop.DBus.Properties.Get and hands the value (or the error) to handler.
+void GetProperty(const QDBusConnection &bus, const QString &service, const QString &path,
+                 const QString &interface, const QString &name, QObject *context,
+                 std::function<void(const QDBusPendingCall &, const QVariant &)> handler);
+
+} // namespace veltrano

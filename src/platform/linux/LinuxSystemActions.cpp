@@ -1,0 +1,70 @@
+#include "LinuxSystemActions.h"
+
+#include "LogindPower.h"
+#include "NetworkManagerHangUp.h"
+#include "SessionLock.h"
+#include "SessionLogout.h"
+
+#include <QTimer>
+
+namespace veltrano {
+
+LinuxSystemActions::LinuxSystemActions(QObject *parent)
+    : LinuxSystemActions(DpmsCalls::xlib(), parent)
+{
+}
+
+LinuxSystemActions::LinuxSystemActions(DpmsCalls dpms, QObject *parent)
+    : SystemActions(parent)
+    , m_power(new LogindPower(this))
+    , m_logout(new SessionLogout(this))
+    , m_lock(new SessionLock(this))
+    , m_hangUp(new NetworkManagerHangUp(this))
+    , m_monitor(std::move(dpms))
+{
+}
+
+void LinuxSystemActions::perform(ActionKind kind)
+{
+    const auto done = [this, kind](const ActionOutcome &outcome) { report(kind, outcome); };
+    if (LogindPower::handles(kind)) {
+        m_power->perform(kind, done);
+        return;
+    }
+    switch (kind) {
+    case ActionKind::LogOff:
+        m_logout->perform(done);
+        break;
+    case ActionKind::Lock:
+        m_lock->perform(done);
+        break;
+    case ActionKind::HangUp:
+        m_hangUp->perform(done);
+        break;
+    case ActionKind::MonitorOff: {
+        // The X11 calls are quick and local; the outcome still arrives after perform returns,
+        // like every other one.
+        const ActionOutcome outcome = m_monitor.perform();
+        QTimer::singleShot(0, this, [this, kind, outcome] { report(kind, outcome); });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void LinuxSystemActions::checkAvailability(ActionKind kind)
+{
+    if (LogindPower::handles(kind))
+        m_power->checkAvailability(kind, [this, kind](const QString &reason) { Q_EMIT unavailable(kind, reason); });
+}
+
+void LinuxSystemActions::report(ActionKind kind, const ActionOutcome &outcome)
+{
+    if (outcome.ok)
+        Q_EMIT succeeded(kind);
+    else
+        Q_EMIT failed(kind, outcome.reason);
+}
+
+} // namespace veltrano
