@@ -1,10 +1,13 @@
 #include "PlatformServices.h"
 
+#include "DesktopNotifier.h"
+#include "LinuxSystemActions.h"
 #include "ProgramState.h"
 #include "QtSoundPlayer.h"
 #include "ScreenFrameFlasher.h"
 #include "SystemClock.h"
 #include "TimerFdWakeTimer.h"
+#include "XdgAutoStartStore.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +20,9 @@ struct PlatformServices::Owned
     QtSoundPlayer reminderSound{QString::fromLatin1(ReminderSoundResource)};
     QtSoundPlayer alarmSound{QString::fromLatin1(AlarmSoundResource)};
     ScreenFrameFlasher flasher;
+    XdgAutoStartStore autoStart{QStringLiteral(VELTRANO_APP_ID)};
+    LinuxSystemActions actions;
+    DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
 };
 
 PlatformServices::PlatformServices()
@@ -27,6 +33,9 @@ PlatformServices::PlatformServices()
     m_services.reminderSound = &m_owned->reminderSound;
     m_services.alarmSound = &m_owned->alarmSound;
     m_services.flasher = &m_owned->flasher;
+    m_services.autoStart = &m_owned->autoStart;
+    m_services.actions = &m_owned->actions;
+    m_services.notifier = &m_owned->notifier;
     m_services.executablePath = QCoreApplication::applicationFilePath();
 }
 

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a built tree and checks its contents and control fields.
+#
+#   check-deb.sh BUILD_DIR APP_ID VERSION
+set -euo pipefail
+
+build=$1
+app_id=$2
+version=$3
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cmake --build "$build" --target veltrano veltrano_icons >/dev/null
+# Packed in a folder of its own, so the build tree gains nothing.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
+    { cat "$out/cpack.log" >&2; fail "cpack"; }
+
+arch=$(dpkg --print-architecture)
+deb=$out/veltrano_${version}_$arch.deb
+[[ -f $deb ]] || fail "no $(basename "$deb"); cpack made: $(ls "$out")"
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for file in ./usr/bin/veltrano \
+    "./usr/share/applications/$app_id.desktop" \
+    "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
+    "./usr/share/icons/hicolor/48x48/apps/$app_id.png" \
+    "./usr/share/metainfo/$app_id.metainfo.xml"; do
+    grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
+done
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == veltrano ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
+[[ $(field Section) == utils ]] || fail "Section: $(field Section)"
+[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+[[ -n $(field Description) ]] || fail "no Description"
+depends=$(field Depends)
+for library in libqt6widgets6 libqt6dbus6 libqt6multimedia6 libc6; do
+    grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+echo "packaged: $(basename "$deb")"
+echo "Depends: $depends"
