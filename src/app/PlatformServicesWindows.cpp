@@ -1,0 +1,45 @@
+// The services of the program on Windows: the Win32 backends, and a wake timer that polls the
+// tick count, which keeps counting while the machine sleeps.
+#include "PlatformServices.h"
+
+#include "PollingWakeTimer.h"
+#include "ProgramState.h"
+#include "Win32AutoStartStore.h"
+#include "Win32ScreenFlasher.h"
+#include "Win32SoundPlayer.h"
+#include "WindowsSystemActions.h"
+#include "WindowsSystemClock.h"
+
+#include <QCoreApplication>
+
+namespace veltrano {
+
+struct PlatformServices::Owned
+{
+    WindowsSystemClock clock;
+    PollingWakeTimer timer{clock};
+    Win32SoundPlayer reminderSound{QString::fromLatin1(ReminderSoundResource)};
+    Win32SoundPlayer alarmSound{QString::fromLatin1(AlarmSoundResource)};
+    Win32ScreenFlasher flasher;
+    Win32AutoStartStore autoStart;
+    WindowsSystemActions actions;
+    // No notifier: failures are shown in the tray icon's balloon, which Windows turns into
+    // its own notification.
+};
+
+PlatformServices::PlatformServices()
+    : m_owned(std::make_unique<Owned>())
+{
+    m_services.clock = &m_owned->clock;
+    m_services.timer = &m_owned->timer;
+    m_services.reminderSound = &m_owned->reminderSound;
+    m_services.alarmSound = &m_owned->alarmSound;
+    m_services.flasher = &m_owned->flasher;
+    m_services.autoStart = &m_owned->autoStart;
+    m_services.actions = &m_owned->actions;
+    m_services.executablePath = QCoreApplication::applicationFilePath();
+}
+
+PlatformServices::~PlatformServices() = default;
+
+} // namespace veltrano

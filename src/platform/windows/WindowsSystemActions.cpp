@@ -1,0 +1,84 @@
+#include "WindowsSystemActions.h"
+
+#include "PowerCalls.h"
+#include "Win32Reason.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace veltrano {
+namespace {
+
+// The list's numbering is shared by both sides.
+static_assert(int(ActionKind::Restart) == int(win32::OsAction::Restart));
+static_assert(int(ActionKind::PowerOff) == int(win32::OsAction::PowerOff));
+static_assert(int(ActionKind::LogOff) == int(win32::OsAction::LogOff));
+static_assert(int(ActionKind::Sleep) == int(win32::OsAction::Sleep));
+static_assert(int(ActionKind::Standby) == int(win32::OsAction::Standby));
+static_assert(int(ActionKind::Hibernate) == int(win32::OsAction::Hibernate));
+static_assert(int(ActionKind::MonitorOff) == int(win32::OsAction::MonitorOff));
+static_assert(int(ActionKind::Lock) == int(win32::OsAction::Lock));
+static_assert(int(ActionKind::HangUp) == int(win32::OsAction::HangUp));
+
+std::optional<win32::OsAction> OsActionFor(ActionKind kind)
+{
+    if (kind == ActionKind::Alarm)
+        return std::nullopt;
+    return static_cast<win32::OsAction>(static_cast<int>(kind));
+}
+
+} // namespace
+
+WindowsSystemActions::WindowsSystemActions(QObject *parent)
+    : WindowsSystemActions(win32::RealWin32Api(), parent)
+{
+}
+
+WindowsSystemActions::WindowsSystemActions(const win32::Win32Api &api, QObject *parent)
+    : SystemActions(parent)
+    , m_api(api)
+{
+}
+
+void WindowsSystemActions::perform(ActionKind kind)
+{
+    const std::optional<win32::OsAction> action = OsActionFor(kind);
+    if (!action)
+        return;
+    // The worker shares nothing with this object but the result, which it hands over when
+    // it has finished; the signal is emitted on the window thread.
+    auto result = std::make_shared<win32::Win32Result>();
+    QThread *worker = QThread::create(
+        [api = m_api, action = *action, result] { *result = win32::PerformOsAction(api, action); });
+    connect(worker, &QThread::finished, this, [this, kind, result] {
+        if (result->ok)
+            Q_EMIT succeeded(kind);
+        else
+            Q_EMIT failed(kind, Win32Reason(*result));
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void WindowsSystemActions::checkAvailability(ActionKind kind)
+{
+    bool hibernate = false;
+    switch (kind) {
+    case ActionKind::Sleep:
+    case ActionKind::Standby:
+        break;
+    case ActionKind::Hibernate:
+        hibernate = true;
+        break;
+    default:
+        return;
+    }
+    if (win32::IsPowerStateAllowed(m_api, hibernate) != std::optional<bool>(false))
+        return;
+    QTimer::singleShot(0, this, [this, kind] { Q_EMIT unavailable(kind, QStringLiteral("系统不支持此操作")); });
+}
+
+} // namespace veltrano
