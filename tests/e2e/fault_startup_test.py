@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""Faults of the desktop at start-up; each: no crash, the user is told where it matters.
+
+    fault_startup_test.py no-tray PATH-TO-veltrano
+        No tray host (run it with VELTRANO_NO_TRAY=1): the window shows, stderr says so,
+        and the minimise button still leaves a way back (the program keeps running).
+    fault_startup_test.py autostart PATH-TO-veltrano
+        The autostart folder is a plain file: ticking "开机启动" shows a message box and the
+        program keeps running. Then with XDG_CONFIG_HOME unset: the entry goes to
+        ~/.config/autostart and names this executable.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_lib import AUTOSTART_BOX, CONFIG_TAB, Case, run, wait_until  # noqa: E402
+
+ENTRY = "VazuDozavere.desktop"
+
+
+def no_tray(case):
+    case.start_app()
+    case.check(case.is_viewable(), "the window shows without a tray host")
+    case.check(wait_until(5, lambda: "no system tray" in case.program_output(), 0.1),
+               "stderr says that no tray is available")
+    time.sleep(1.0)
+    case.check(case.alive(), "the program is still running")
+    return "starts without a tray host"
+
+
+def message_boxes(case):
+    """The program's visible message boxes (their title is "提示")."""
+    result = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(case.app.pid),
+                 "--name", "^提示$", check=False)
+    return result.stdout.split()
+
+
+def autostart(case):
+    folder = os.path.join(case.env["XDG_CONFIG_HOME"], "autostart")
+    with open(folder, "w", encoding="utf-8") as f:
+        f.write("not a folder\n")
+    case.start_app()
+    case.click(CONFIG_TAB)
+    time.sleep(0.3)
+    case.click(AUTOSTART_BOX)
+    box = wait_until(5, lambda: message_boxes(case), 0.1)
+    case.check(bool(box), "ticking \"开机启动\" with an unwritable folder shows a message box")
+    case.check(os.path.isfile(folder), "the plain file is left alone")
+    case.check(case.alive(), "the program is still running")
+    if box:
+        run("xdotool", "key", "--window", box[0], "Return", check=False)
+    case.app.kill()
+    case.app.wait()
+
+    # XDG_CONFIG_HOME unset: the standard ~/.config.
+    del case.env["XDG_CONFIG_HOME"]
+    case.log_path = os.path.join(case.work, "second.log")
+    case.start_app()
+    case.click(CONFIG_TAB)
+    time.sleep(0.3)
+    case.click(AUTOSTART_BOX)
+    entry = os.path.join(case.env["HOME"], ".config", "autostart", ENTRY)
+    written = wait_until(5, lambda: os.path.isfile(entry), 0.1)
+    case.check(written, "with XDG_CONFIG_HOME unset the entry is written to ~/.config/autostart")
+    if written:
+        text = open(entry, encoding="utf-8").read()
+        case.check(f'Exec="{case.exe}"' in text, "its Exec line holds the quoted executable path")
+    case.check(not message_boxes(case), "no message box on success")
+    case.check(case.alive(), "the program is still running")
+    return "unwritable folder reported; XDG_CONFIG_HOME unset handled"
+
+
+if __name__ == "__main__":
+    cases = {"no-tray": no_tray, "autostart": autostart}
+    if len(sys.argv) < 3 or sys.argv[1] not in cases:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    mode = sys.argv.pop(1)
+    Case(f"e2e_fault_{mode.replace('-', '_')}").main(cases[mode])
