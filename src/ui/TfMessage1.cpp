@@ -88,12 +88,14 @@ void TfMessage1::MakeTopmost()
     if (m_topmost)
         return;
     m_topmost = true;
-    if (QWindow *handle = windowHandle())
-        handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
-    else
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    if (isVisible())
-        raise();
+    // A native window whose stay-on-top flag changes is replaced by the window system at its
+    // next show, after showEvent has kept the old one off the taskbar. Let go of it now: the
+    // next show builds a new one with the flag, and showEvent keeps that one off the taskbar.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    destroy();
+    if (shown)
+        show();
 }
 
 void TfMessage1::paintEvent(QPaintEvent *)

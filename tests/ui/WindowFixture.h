@@ -1,0 +1,171 @@
+#pragma once
+
+#include "ScreenFlasher.h"
+#include "SoundPlayer.h"
+#include "SystemActions.h"
+#include "TestSupport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMessageBox>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class QAbstractButton;
+class QWidget;
+
+namespace veltrano {
+class TfMessage1;
+class TfShutDown1;
+} // namespace veltrano
+
+namespace veltrano::test {
+
+// What a user can see of one control.
+struct ControlState
+{
+    QByteArray className;
+    QRect geometry; // relative to the parent
+    QString text;   // caption, title, entry shown or field text
+    bool enabled = false;
+    bool shown = false; // not hidden itself (its parent may be)
+
+    friend bool operator==(const ControlState &, const ControlState &) = default;
+};
+
+// The text a control shows: a label's or button's caption, a group box's title, the
+// selected entry of a list, the text in a spinner or picker.
+QString ShownText(const QWidget *widget);
+
+ControlState StateOf(const QWidget *widget);
+
+// Every named control of window (the window itself included), by name.
+QMap<QString, ControlState> Snapshot(const QWidget *window);
+
+// The names whose state differs between two snapshots.
+QStringList ChangedControls(const QMap<QString, ControlState> &before, const QMap<QString, ControlState> &after);
+
+// Records what the window asks of the operating system instead of doing it.
+class RecordingActions final : public SystemActions
+{
+public:
+    void perform(ActionKind kind) override { performed.append(kind); }
+    void checkAvailability(ActionKind kind) override { checked.append(kind); }
+
+    QList<ActionKind> performed;
+    QList<ActionKind> checked;
+};
+
+class RecordingSound final : public SoundPlayer
+{
+public:
+    void play(bool loop) override
+    {
+        ++plays;
+        looping = loop;
+        playing = true;
+    }
+    void stop() override
+    {
+        ++stops;
+        playing = false;
+    }
+    bool isPlaying() const override { return playing; }
+
+    int plays = 0;
+    int stops = 0;
+    bool looping = false;
+    bool playing = false;
+};
+
+class RecordingFlasher final : public ScreenFlasher
+{
+public:
+    void flash() override { ++flashes; }
+
+    int flashes = 0;
+};
+
+// One modal message box as the user saw it.
+struct Notice
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Answers every modal box that opens while the event loop runs (a box's own exec() runs
+// one): records a message box's caption, text and icon and presses its OK button. Any
+// other modal window is rejected and recorded with an empty text.
+class NoticeCatcher final : public QObject
+{
+public:
+    explicit NoticeCatcher(QObject *parent = nullptr);
+
+    const QList<Notice> &notices() const { return m_notices; }
+    QList<Notice> take();
+
+private:
+    void answer();
+
+    QTimer m_poll;
+    QList<Notice> m_notices;
+};
+
+// The main window and the overlay, built as start-up builds them but with a fake clock and
+// recording stand-ins for every service (no start-at-log-on store).
+class WindowFixture
+{
+public:
+    WindowFixture();
+    ~WindowFixture();
+    WindowFixture(const WindowFixture &) = delete;
+    WindowFixture &operator=(const WindowFixture &) = delete;
+
+    FakeClock clock;
+    FakeWakeTimer timer{clock};
+    RecordingActions actions;
+    RecordingSound reminderSound;
+    RecordingSound alarmSound;
+    RecordingFlasher flasher;
+    NoticeCatcher notices;
+
+    std::unique_ptr<TfShutDown1> window;
+    std::unique_ptr<TfMessage1> overlay;
+
+    // A control of either window by its name; aborts the test program when there is none.
+    template<typename T>
+    T *control(const char *name) const
+    {
+        return qobject_cast<T *>(find(name));
+    }
+    QWidget *find(const char *name) const;
+
+    // Shows the main window as start-up does and waits until it is on screen.
+    bool showWindow();
+
+    // Clicks a button with the left mouse button at its centre.
+    static void click(QAbstractButton *button);
+
+    // Moves both clocks by ms, stopping at every moment the wake timer is armed for and
+    // firing it there, as the real timer would. Returns how many times it fired.
+    int advance(qint64 ms);
+
+    // Moves both clocks one second at a time, n times, firing whatever is due after each step.
+    int stepSeconds(int n);
+
+    // Fires the wake timer as long as it is due; returns how many times it fired.
+    int fireDue();
+
+    // The armed moment on the clock the timer is armed on, relative to that clock's now;
+    // -1 when the timer is not armed.
+    qint64 msUntilWake() const;
+};
+
+} // namespace veltrano::test

@@ -1,0 +1,196 @@
+// The overlay's place, its staying on top and off the taskbar, and the window's hiding into the
+// tray on a real X server, with a 40-pixel panel at the bottom (trayer) or, with
+// VELTRANO_NO_TRAY set, no panel and no tray.
+#include "WindowFixture.h"
+
+#include "SkinButton.h"
+#include "TfMessage1.h"
+#include "TfShutDown1.h"
+#include "TrayIcon.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace veltrano;
+using namespace veltrano::test;
+
+namespace {
+
+bool withPanel()
+{
+    return qEnvironmentVariableIsEmpty("VELTRANO_NO_TRAY");
+}
+
+// Where the X server has the window, as xdotool reads it; an empty rectangle when it
+// cannot tell.
+QRect serverGeometry(const QString &xdotool, const QWidget &widget)
+{
+    QProcess process;
+    process.start(xdotool, {u"getwindowgeometry"_s, u"--shell"_s, QString::number(widget.windowHandle()->winId())});
+    if (!process.waitForFinished(10'000) || process.exitCode() != 0)
+        return {};
+    QMap<QString, int> values;
+    const QStringList lines = QString::fromLatin1(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1).toInt());
+    }
+    return {values.value(u"X"_s), values.value(u"Y"_s), values.value(u"WIDTH"_s), values.value(u"HEIGHT"_s)};
+}
+
+// The window's _NET_WM_STATE as xprop prints it.
+QString netWmState(const QWidget &widget)
+{
+    const QString xprop = QStandardPaths::findExecutable(u"xprop"_s);
+    if (xprop.isEmpty())
+        return {};
+    QProcess process;
+    // The native window of this moment: the window system may have made a new one.
+    process.start(xprop, {u"-id"_s, QString::number(widget.windowHandle()->winId()), u"_NET_WM_STATE"_s});
+    if (!process.waitForFinished(10'000))
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput());
+}
+
+// Waits until the window manager has let go of a hidden window, as it has long before a
+// user's next double-click: it drops the window's states then, and a window shown again
+// before that could lose the states it sets.
+bool waitWithdrawn(const QWidget &widget)
+{
+    return QTest::qWaitFor([&] { return netWmState(widget).contains(u"not found"_s); }, 5'000);
+}
+
+} // namespace
+
+class TestOverlayX11 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void overlayAbovePanel();
+    void overlayStaysOnTop();
+    void minimiseAndBack();
+
+private:
+    std::unique_ptr<WindowFixture> f;
+};
+
+void TestOverlayX11::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QCOMPARE(screen->geometry(), QRect(0, 0, 1920, 1080));
+    QTRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1920, withPanel() ? 1040 : 1080));
+}
+
+void TestOverlayX11::init()
+{
+    f = std::make_unique<WindowFixture>();
+    QVERIFY(f->showWindow());
+}
+
+void TestOverlayX11::cleanup()
+{
+    const QList<Notice> notices = f->notices.take();
+    f.reset();
+    if (!notices.isEmpty())
+        QFAIL(qPrintable(u"unexpected notice: "_s + notices.first().text));
+}
+
+void TestOverlayX11::overlayAbovePanel()
+{
+    TfMessage1 &overlay = *f->overlay;
+    QCOMPARE(TfMessage1::TaskbarHeight(), withPanel() ? 40 : 0);
+    const int top = withPanel() ? 1080 - 40 - 40 : 1040;
+
+    overlay.PaintRemaining(u"00:04:59"_s);
+    const int width = OverlayTextWidth;
+    QVERIFY(width > 0);
+    overlay.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+    const QRect expected(1920 - width, top, width, 40);
+    QCOMPARE(overlay.geometry(), expected);
+
+    // The window manager leaves it there.
+    QTest::qWait(200);
+    QCOMPARE(overlay.geometry(), expected);
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed: the X server's own view of the overlay is not checked");
+    QCOMPARE(serverGeometry(xdotool, overlay), expected);
+}
+
+void TestOverlayX11::overlayStaysOnTop()
+{
+    if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
+        QSKIP("xprop is not installed");
+    TfMessage1 &overlay = *f->overlay;
+    overlay.PaintRemaining(u"00:00:30"_s);
+    overlay.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+    QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
+    QVERIFY(!netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
+
+    const QRect place = overlay.geometry();
+    overlay.MakeTopmost();
+    QVERIFY(overlay.isVisible());
+    QCOMPARE(overlay.geometry(), place);
+    QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
+    QTRY_VERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
+
+    // Hidden at a stop and shown by the next run: still above the others.
+    overlay.hide();
+    QVERIFY(waitWithdrawn(overlay));
+    overlay.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+    QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
+    // Still kept off the taskbar.
+    QVERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
+}
+
+void TestOverlayX11::minimiseAndBack()
+{
+    TfShutDown1 &window = *f->window;
+    auto *minimise = f->control<SkinButton>("rbtnMinimize1");
+    if (!withPanel()) {
+        // No tray to come back from: the window refuses to hide.
+        QVERIFY(!window.trayIcon()->isAvailable());
+        WindowFixture::click(minimise);
+        const QList<Notice> notices = f->notices.take();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().icon, QMessageBox::Information);
+        QVERIFY(window.isVisible());
+        return;
+    }
+
+    QTRY_VERIFY(window.trayIcon()->isAvailable());
+    window.move(400, 300);
+    QTRY_COMPARE(window.pos(), QPoint(400, 300));
+    WindowFixture::click(minimise);
+    QVERIFY(!window.isVisible());
+    QTRY_VERIFY(!window.windowHandle()->isExposed());
+    if (!QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
+        QVERIFY(waitWithdrawn(window));
+
+    Q_EMIT window.trayIcon()->leftDoubleClicked();
+    QVERIFY(window.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.pos(), QPoint(400, 300));
+    QTRY_VERIFY(window.isActiveWindow());
+    if (!QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
+        QTRY_VERIFY(netWmState(window).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
+}
+
+QTEST_MAIN(TestOverlayX11)
+#include "tst_overlay_x11.moc"
