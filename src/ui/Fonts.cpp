@@ -17,7 +17,12 @@ QFont SongFont()
 
 QFont WindowFont()
 {
+    // The layout was designed for a narrow sans face; prefer one of its metric-alike faces
+    // and fall back to the desktop's own.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                      font.family()});
     font.setPixelSize(11);
     return font;
 }

@@ -97,6 +97,7 @@ private:
     void connectHandlers();
     void setTabOrders();
     void applyTickOutcome(const TickOutcome &outcome);
+    void applyReminder(const TickOutcome &outcome);
     void armNextTick();
     void onSpinnerChange(QSpinBox *spinner);
     std::optional<QDateTime> pickedTarget() const;

@@ -115,7 +115,7 @@ void TfShutDown1::DrawConfigPage()
     heading(QStringLiteral("设置"), 2, 12);
     heading(QStringLiteral("关于"), 160, 167);
     line(QStringLiteral("Veltrano3.1"), 175);
-    line(QStringLiteral("Copyright © 2026 The Veltrano developers"), 195);
+    line(QStringLiteral("Copyright © 2026 Veltrano"), 195);
     line(QStringLiteral("www.veltrano.org"), 215);
 }
 

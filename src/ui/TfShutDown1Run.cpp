@@ -169,6 +169,17 @@ void TfShutDown1::Timer1Timer()
 
 void TfShutDown1::applyTickOutcome(const TickOutcome &outcome)
 {
+    if (outcome.fire) {
+        // The action goes out first, on time; the overlay that the stop hides and the
+        // reminder of this last tick follow it.
+        FireOnStop = true;
+        rbtnStartOrStop1->click();
+        if (fMessage1)
+            fMessage1->PaintRemaining(outcome.remainingText);
+        applyReminder(outcome);
+        RzTrayIcon1->setHint(outcome.trayHint);
+        return;
+    }
     if (fMessage1) {
         fMessage1->PaintRemaining(outcome.remainingText);
         if (outcome.showOverlay) {
@@ -178,17 +189,19 @@ void TfShutDown1::applyTickOutcome(const TickOutcome &outcome)
             fMessage1->hide();
         }
     }
+    applyReminder(outcome);
+    if (outcome.makeTopmost && fMessage1)
+        fMessage1->MakeTopmost();
+    RzTrayIcon1->setHint(outcome.trayHint);
+    RzTrayIcon1->stepWithTick();
+}
+
+void TfShutDown1::applyReminder(const TickOutcome &outcome)
+{
     if (outcome.playSound && m_services.reminderSound)
         m_services.reminderSound->play(false);
     if (outcome.flash && m_services.flasher)
         m_services.flasher->flash();
-    if (outcome.makeTopmost && fMessage1)
-        fMessage1->MakeTopmost();
-    RzTrayIcon1->setHint(outcome.trayHint);
-    if (outcome.fire) {
-        FireOnStop = true;
-        rbtnStartOrStop1->click();
-    }
 }
 
 } // namespace veltrano

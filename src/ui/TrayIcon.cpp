@@ -12,10 +12,12 @@ TrayIcon::TrayIcon(QObject *parent)
     : QObject(parent)
     , m_icon(std::make_unique<QSystemTrayIcon>())
 {
-    m_animation.setInterval(500ms);
-    connect(&m_animation, &QTimer::timeout, this, [this] {
-        if (!m_frames.isEmpty())
-            setIconIndex((m_index + 1) % static_cast<int>(m_frames.size()));
+    m_halfStep.setSingleShot(true);
+    m_halfStep.setTimerType(Qt::PreciseTimer);
+    connect(&m_halfStep, &QTimer::timeout, this, [this] {
+        nextFrame();
+        // Half a second after a tick; should the ticks stop, keep stepping on our own.
+        m_halfStep.start(500ms);
     });
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
@@ -27,7 +29,9 @@ TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::setFrames(const QList<QPixmap> &frames)
 {
-    m_frames = frames;
+    m_frames.clear();
+    for (const QPixmap &frame : frames)
+        m_frames << QIcon(frame);
     applyFrame();
 }
 
@@ -40,15 +44,32 @@ void TrayIcon::setIconIndex(int index)
 void TrayIcon::applyFrame()
 {
     if (m_index >= 0 && m_index < m_frames.size())
-        m_icon->setIcon(QIcon(m_frames.at(m_index)));
+        m_icon->setIcon(m_frames.at(m_index));
+}
+
+void TrayIcon::nextFrame()
+{
+    if (!m_frames.isEmpty())
+        setIconIndex((m_index + 1) % static_cast<int>(m_frames.size()));
 }
 
 void TrayIcon::setAnimate(bool on)
 {
-    if (on && !m_animation.isActive())
-        m_animation.start();
-    else if (!on)
-        m_animation.stop();
+    if (on == m_animating)
+        return;
+    m_animating = on;
+    if (on)
+        m_halfStep.start(500ms);
+    else
+        m_halfStep.stop();
+}
+
+void TrayIcon::stepWithTick()
+{
+    if (!m_animating)
+        return;
+    nextFrame();
+    m_halfStep.start(500ms);
 }
 
 void TrayIcon::setHint(const QString &hint)

@@ -27,9 +27,12 @@ public:
     void setIconIndex(int index);
     int iconIndex() const { return m_index; }
 
+    // While animated the icon steps to the next frame every 500 ms. A caller that wakes once
+    // a second anyway calls stepWithTick() then, so that the frames share its wake-ups.
     void setAnimate(bool on);
-    bool animate() const { return m_animation.isActive(); }
-    std::chrono::milliseconds interval() const { return m_animation.intervalAsDuration(); }
+    bool animate() const { return m_animating; }
+    std::chrono::milliseconds interval() const { return std::chrono::milliseconds(500); }
+    void stepWithTick();
 
     void setHint(const QString &hint);
     const QString &hint() const { return m_hint; }
@@ -43,12 +46,14 @@ Q_SIGNALS:
 
 private:
     void applyFrame();
+    void nextFrame();
 
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    QList<QPixmap> m_frames;
+    QList<QIcon> m_frames;
     int m_index = 0;
     QString m_hint;
-    QTimer m_animation;
+    bool m_animating = false;
+    QTimer m_halfStep;
 };
 
 } // namespace veltrano
