@@ -3,6 +3,8 @@
 #   build/asan   AddressSanitizer + UndefinedBehaviorSanitizer (skipped with VELTRANO_SKIP_ASAN=1)
 #   build/windows the Win32 backends, cross-built with mingw-w64 and run under Wine
 #                (skipped with VELTRANO_SKIP_WINDOWS=1)
+#   build/bench-short a short benchmark run of the debug executable (skipped with
+#                VELTRANO_SKIP_BENCH=1): checks that every figure can be measured
 #   build/debug  the main suite, run last so that its summary ends the output
 # Warnings are errors in both. Exits non-zero if a build or either suite fails.
 #
@@ -41,10 +43,21 @@ if [[ ${VELTRANO_SKIP_WINDOWS:-0} != 1 ]]; then
     scripts/test-windows.sh || windows_status=$?
 fi
 
+bench_status=0
+if [[ ${VELTRANO_SKIP_BENCH:-0} != 1 ]]; then
+    echo "== Benchmark, short run (build/bench-short): every figure measured, values not judged"
+    VELTRANO_BENCH_BUILD=build/bench-short VELTRANO_BENCH_EXE=build/debug/src/app/veltrano \
+        bench/run.sh --short || bench_status=$?
+fi
+
 echo "== Main suite (build/debug)"
 main_status=0
 ctest --test-dir build/debug "${ctest_args[@]}" || main_status=$?
 
+if ((bench_status != 0)); then
+    echo "test.sh: the short benchmark run failed to measure a figure; see its output above" >&2
+    exit "$bench_status"
+fi
 if ((windows_status != 0)); then
     echo "test.sh: the Windows backend tests (build/windows) failed; see their output above" >&2
     exit "$windows_status"

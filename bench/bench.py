@@ -1,0 +1,775 @@
+#!/usr/bin/python3
+"""Measures Veltrano beside a bare Qt window and a peer tool. Started by run.sh inside a
+virtual display and private D-Bus buses (DISPLAY, DBUS_SYSTEM_BUS_ADDRESS and
+DBUS_SESSION_BUS_ADDRESS are set); writes a markdown table and a chart of the firing delays.
+
+Every wait has a time-out, and every process started here is stopped on the way out."""
+
+import argparse
+import datetime
+import os
+import pwd
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TITLE = 'Veltrano1.0'
+COUNTDOWN_S = 60
+CLK_TCK = os.sysconf('SC_CLK_TCK')
+WAIT_CALLS = 'poll,ppoll,epoll_wait,epoll_pwait,select,pselect6,futex,nanosleep,clock_nanosleep'
+
+started = []  # every process to stop at the end
+
+
+def log(*parts):
+    print('bench:', *parts, flush=True)
+
+
+def spawn(argv, **kwargs):
+    kwargs.setdefault('stdin', subprocess.DEVNULL)
+    kwargs.setdefault('stdout', subprocess.DEVNULL)
+    kwargs.setdefault('stderr', subprocess.DEVNULL)
+    process = subprocess.Popen(argv, **kwargs)
+    started.append(process)
+    return process
+
+
+def stop(process, grace=3.0):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(5)
+
+
+def stop_all():
+    for process in reversed(started):
+        try:
+            stop(process, 2.0)
+        except Exception:  # noqa: BLE001 - best effort on the way out
+            pass
+
+
+# ---------------------------------------------------------------- /proc readings
+
+def proc_ticks(pid):
+    """utime + stime of the whole process, in clock ticks."""
+    with open(f'/proc/{pid}/stat') as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def tasks(pid):
+    try:
+        return os.listdir(f'/proc/{pid}/task')
+    except OSError:
+        return []
+
+
+def cpu_ns(pid):
+    """Time on the CPU of all threads, in nanoseconds (schedstat is exact, unlike ticks)."""
+    total = 0
+    for tid in tasks(pid):
+        try:
+            with open(f'/proc/{pid}/task/{tid}/schedstat') as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def voluntary_switches(pid):
+    total = 0
+    for tid in tasks(pid):
+        try:
+            with open(f'/proc/{pid}/task/{tid}/status') as f:
+                for line in f:
+                    if line.startswith('voluntary_ctxt_switches:'):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def memory_kib(pid):
+    values = {}
+    with open(f'/proc/{pid}/smaps_rollup') as f:
+        for line in f:
+            key, _, rest = line.partition(':')
+            if key in ('Rss', 'Pss'):
+                values[key] = int(rest.split()[0])
+    return values['Rss'], values['Pss']
+
+
+def armed_timerfds(pid):
+    """(timerfds, armed ones) of the process."""
+    count = armed = 0
+    for fd in os.listdir(f'/proc/{pid}/fd'):
+        try:
+            if os.readlink(f'/proc/{pid}/fd/{fd}') != 'anon_inode:[timerfd]':
+                continue
+            with open(f'/proc/{pid}/fdinfo/{fd}') as f:
+                info = f.read()
+        except OSError:
+            continue
+        count += 1
+        match = re.search(r'it_value:\s*\((\d+),\s*(\d+)\)', info)
+        if match and (match.group(1), match.group(2)) != ('0', '0'):
+            armed += 1
+    return count, armed
+
+
+def armed_moment_wall(pid):
+    """Wall-clock moment at which the process's armed timerfd expires next, or None."""
+    for fd in os.listdir(f'/proc/{pid}/fd'):
+        try:
+            if os.readlink(f'/proc/{pid}/fd/{fd}') != 'anon_inode:[timerfd]':
+                continue
+            with open(f'/proc/{pid}/fdinfo/{fd}') as f:
+                info = f.read()
+            now = time.time()
+        except OSError:
+            continue
+        match = re.search(r'it_value:\s*\((\d+),\s*(\d+)\)', info)
+        if match and (match.group(1), match.group(2)) != ('0', '0'):
+            return now + int(match.group(1)) + int(match.group(2)) / 1e9
+    return None
+
+
+def wait_idle(process, quiet_s=1.0, timeout=60.0):
+    """Monotonic time of the last CPU use before a second without any; None on time-out."""
+    pid = process.pid
+    last = proc_ticks(pid)
+    last_change = time.monotonic()
+    end = last_change + timeout
+    while time.monotonic() < end and process.poll() is None:
+        time.sleep(0.02)
+        now = time.monotonic()
+        ticks = proc_ticks(pid)
+        if ticks != last:
+            last, last_change = ticks, now
+        elif now - last_change >= quiet_s:
+            return last_change
+    return None
+
+
+def usage_over(pid, seconds):
+    """CPU ms and voluntary context switches per minute over a window of seconds."""
+    cpu0, switches0, t0 = cpu_ns(pid), voluntary_switches(pid), time.monotonic()
+    time.sleep(seconds)
+    cpu1, switches1, t1 = cpu_ns(pid), voluntary_switches(pid), time.monotonic()
+    per_minute = 60.0 / (t1 - t0)
+    return (cpu1 - cpu0) / 1e6 * per_minute, (switches1 - switches0) * per_minute
+
+
+def wakeups_per_second(pid, seconds, folder):
+    """Blocking waits that returned, per second, counted by strace from outside: a poll,
+    futex or sleep call that stayed in the kernel at least 0.5 ms is one wake-up."""
+    out = os.path.join(folder, f'strace-{pid}-{time.monotonic_ns()}.txt')
+    tracer = spawn(['strace', '-f', '-T', '-qq', '-e', f'trace={WAIT_CALLS}', '-o', out,
+                    '-p', str(pid)])
+    time.sleep(0.3)  # attach
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    elapsed = time.monotonic() - t0
+    tracer.send_signal(signal.SIGINT)
+    try:
+        tracer.wait(10)
+    except subprocess.TimeoutExpired:
+        tracer.kill()
+        tracer.wait()
+    wakeups = 0
+    with open(out, errors='replace') as f:
+        for line in f:
+            match = re.search(r'= -?\d+.*<(\d+\.\d+)>\s*$', line)
+            if match and float(match.group(1)) >= 0.0005:
+                wakeups += 1
+    return wakeups / elapsed
+
+
+# ---------------------------------------------------------------- watchers
+
+class MapWatcher:
+    """Reads the xmapwatch helper: the moment each window appeared, by owner pid."""
+
+    def __init__(self, exe):
+        self.events = []
+        self.releases = []  # (monotonic seconds the server stamped the release, receipt)
+        self.cond = threading.Condition()
+        self.process = spawn([exe], stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != 'ready':
+            raise RuntimeError('xmapwatch did not start')
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == 'release':
+                received = float(parts[1])
+                # The server stamps events in milliseconds of CLOCK_MONOTONIC, cut to 32 bits.
+                lag = ((int(received * 1000) - int(parts[2])) % 2**32) / 1000
+                stamped = received - lag if lag < 5 else received
+                with self.cond:
+                    self.releases.append((stamped, received))
+                    self.cond.notify_all()
+            elif len(parts) == 3:
+                with self.cond:
+                    self.events.append((float(parts[0]), int(parts[1]), parts[2]))
+                    self.cond.notify_all()
+
+    def wait_release(self, after, timeout=5.0):
+        end = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                for stamped, received in self.releases:
+                    if received >= after:
+                        return stamped
+                left = end - time.monotonic()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+
+    def wait_map(self, pid, timeout=30.0):
+        end = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                for moment, owner, _ in self.events:
+                    if owner == pid:
+                        return moment
+                left = end - time.monotonic()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+
+
+class BusMonitor:
+    """Method calls to logind on the private system bus, with dbus-monitor's wall-clock time."""
+
+    def __init__(self):
+        self.calls = []
+        self.cond = threading.Condition()
+        self.process = spawn(['dbus-monitor', '--system',
+                              "type='method_call',destination='org.freedesktop.login1'"],
+                             stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        pattern = re.compile(r'^method call time=(\d+\.\d+) .*member=(\w+)')
+        for line in self.process.stdout:
+            match = pattern.match(line)
+            if match:
+                with self.cond:
+                    self.calls.append((float(match.group(1)), match.group(2)))
+                    self.cond.notify_all()
+
+    def wait_call(self, member, after, timeout):
+        end = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                for moment, name in self.calls:
+                    if name == member and moment >= after:
+                        return moment
+                left = end - time.monotonic()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+
+
+def stand_in_calls(path, after):
+    """(time, command line) from the stand-in commands' log."""
+    found = []
+    try:
+        with open(path) as f:
+            for line in f:
+                stamp, _, rest = line.partition(' ')
+                if float(stamp) >= after:
+                    found.append((float(stamp), rest.strip()))
+    except (OSError, ValueError):
+        pass
+    return found
+
+
+# ---------------------------------------------------------------- the bench
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.short = args.short
+        self.idle_s = 5 if self.short else args.window
+        self.count_s = 5 if self.short else args.window
+        self.strace_s = 3 if self.short else 10
+        self.rounds = 1 if self.short else args.rounds
+        self.work = tempfile.mkdtemp(prefix='veltrano-bench.')
+        os.chmod(self.work, 0o755)
+        self.results = {'veltrano': [], 'bare': [], 'peer': []}
+        self.firing = {'veltrano': [], 'peer': []}
+        self.notes = []
+
+    # -- set-up
+    def setup(self):
+        user = pwd.getpwnam(self.args.user)
+        self.uid, self.gid = user.pw_uid, user.pw_gid
+        # The peer runs as another user: let it reach the private buses and the display.
+        for variable in ('DBUS_SYSTEM_BUS_ADDRESS', 'DBUS_SESSION_BUS_ADDRESS'):
+            match = re.search(r'path=([^,;]+)', os.environ[variable])
+            socket_path = match.group(1)
+            os.chmod(os.path.dirname(socket_path), 0o711)
+            os.chmod(socket_path, 0o777)
+        subprocess.run(['xhost', f'+si:localuser:{self.args.user}'], check=True,
+                       stdout=subprocess.DEVNULL)
+
+        self.standins = os.path.join(self.work, 'stand-ins')
+        os.mkdir(self.standins)
+        self.standin_log = os.path.join(self.work, 'stand-ins.log')
+        open(self.standin_log, 'w').close()
+        os.chmod(self.standin_log, 0o666)
+        for name in ('shutdown', 'systemctl', 'loginctl', 'poweroff', 'halt', 'reboot',
+                     'init', 'telinit', 'pm-hibernate', 'pm-suspend', 'qdbus'):
+            path = os.path.join(self.standins, name)
+            with open(path, 'w') as f:
+                f.write('#!/bin/sh\n# Records the call instead of acting on it.\n'
+                        f'echo "$(date +%s.%N) {name} $*" >>{self.standin_log}\n')
+            os.chmod(path, 0o755)
+
+        self.logind_log = os.path.join(self.work, 'logind.log')
+        spawn(['/usr/bin/python3', '-m', 'dbusmock', '--system', '-t', 'logind',
+               '-l', self.logind_log])
+        spawn(['/usr/bin/python3', '-m', 'dbusmock', '--session', '-t', 'notification_daemon'])
+        for bus, name in (('--system', 'org.freedesktop.login1'),
+                          ('--session', 'org.freedesktop.Notifications')):
+            self._wait_name(bus, name)
+        self.monitor = BusMonitor()
+        self.maps = MapWatcher(self.args.xmapwatch)
+        time.sleep(0.5)
+
+        self.env = dict(os.environ, QT_QPA_PLATFORM='xcb')
+        for key in ('XDG_CURRENT_DESKTOP', 'DESKTOP_SESSION', 'WAYLAND_DISPLAY'):
+            self.env.pop(key, None)
+        own = {'HOME': 'home-own', 'XDG_RUNTIME_DIR': 'runtime-own'}
+        peer = {'HOME': 'home-peer', 'XDG_RUNTIME_DIR': 'runtime-peer'}
+        for folders, uid, gid in ((own, os.getuid(), os.getgid()), (peer, self.uid, self.gid)):
+            for key, name in folders.items():
+                path = os.path.join(self.work, name)
+                os.mkdir(path, 0o700)
+                os.chown(path, uid, gid)
+                folders[key] = path
+        self.own_env = dict(self.env, **own, XDG_CONFIG_HOME=os.path.join(own['HOME'], '.config'))
+        self.peer_env = dict(self.env, **peer, USER=self.args.user, LOGNAME=self.args.user,
+                             PATH=f'{self.standins}:/usr/local/bin:/usr/bin:/bin')
+
+    def _wait_name(self, bus, name):
+        end = time.monotonic() + 20
+        while time.monotonic() < end:
+            reply = subprocess.run(['dbus-send', bus, '--print-reply', '--dest=org.freedesktop.DBus',
+                                    '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner',
+                                    f'string:{name}'], capture_output=True, text=True)
+            if 'boolean true' in reply.stdout:
+                return
+            time.sleep(0.1)
+        raise RuntimeError(f'{name} did not appear on the {bus[2:]} bus')
+
+    # -- programs
+    def launch(self, which, extra=()):
+        if which == 'veltrano':
+            argv, env = [self.args.veltrano], self.own_env
+        elif which == 'bare':
+            argv, env = [self.args.bare], self.own_env
+        else:
+            # setpriv execs in place: the pid is the peer's own.
+            argv = ['setpriv', f'--reuid={self.uid}', f'--regid={self.gid}', '--init-groups',
+                    'kshutdown', *extra]
+            env = self.peer_env
+        t0 = time.monotonic()
+        process = spawn(argv, env=env, cwd=env['HOME'])
+        return process, t0
+
+    def start_up(self, which, record, extra=()):
+        process, t0 = self.launch(which, extra)
+        mapped = self.maps.wait_map(process.pid)
+        if mapped is not None:
+            record['map_ms'] = (mapped - t0) * 1000
+        idle = wait_idle(process)
+        if idle is not None:
+            record['idle_ms'] = (idle - t0) * 1000
+        return process, t0
+
+    def measure_idle(self, process, record):
+        pid = process.pid
+        record['rss_kib'], record['pss_kib'] = memory_kib(pid)
+        record['idle_timerfds'] = armed_timerfds(pid)
+        record['idle_cpu_ms_min'], record['idle_vcsw_min'] = usage_over(pid, self.idle_s)
+
+    def measure_countdown(self, process, record):
+        pid = process.pid
+        time.sleep(2)  # past the start's own work
+        record['count_timerfds'] = armed_timerfds(pid)
+        record['_armed_wall'] = armed_moment_wall(pid)
+        record['count_cpu_ms_min'], record['count_vcsw_min'] = usage_over(pid, self.count_s)
+        record['wakeups_s'] = wakeups_per_second(pid, self.strace_s, self.work)
+
+    def xdo(self, *argv):
+        subprocess.run(['xdotool', *argv], check=True, stdout=subprocess.DEVNULL, timeout=20)
+
+    def start_countdown_by_clicks(self, process):
+        """Sets 0 h 1 min and "关机" and presses the start button, as a user would.
+        Returns the wall-clock time at which the click returned, and its uncertainty."""
+        found = subprocess.run(['xdotool', 'search', '--all', '--onlyvisible', '--pid',
+                                str(process.pid), '--name', '^Veltrano1\\.0$'],
+                               capture_output=True, text=True, timeout=20)
+        window = found.stdout.split()[0]
+        page = (8, 112)  # the countdown page inside the window
+
+        def at(x, y):
+            self.xdo('mousemove', '--window', window, str(page[0] + x), str(page[1] + y))
+
+        self.xdo('windowactivate', '--sync', window)
+        # Minutes first: 0 h 0 min on the way would bring up the program's notice.
+        for (x, y), value in (((94 + 21, 8 + 11), '1'), ((23 + 21, 8 + 11), '0')):
+            at(x, y)
+            self.xdo('click', '1')
+            self.xdo('key', 'ctrl+a')
+            self.xdo('type', value)
+            self.xdo('key', 'Tab')
+        # The list opens on the current entry, the first; "关机" is the third.
+        at(192 + 36, 24 + 10)
+        self.xdo('click', '1')
+        time.sleep(0.8)
+        for key in ('Down', 'Down', 'Return'):
+            self.xdo('key', key)
+            time.sleep(0.3)
+        self.xdo('mousemove', '--window', window, '140', '377')
+        before = time.monotonic()
+        self.xdo('click', '1')
+        returned = time.monotonic()
+        wall_offset = time.time() - time.monotonic()
+        # The button's release, as the X server stamped it, starts the countdown: the program
+        # reads it after that moment, never before. xdotool itself returns later, once it exits.
+        released = self.maps.wait_release(before)
+        if released is None:
+            self.notes.append('A click\'s release was not seen; that run used xdotool\'s return.')
+            released = returned
+        return released + wall_offset, (returned - released) * 1000
+
+    # -- one run of each
+    def run_veltrano(self, during_wait=None):
+        record = {}
+        process, _ = self.start_up('veltrano', record)
+        self.measure_idle(process, record)
+        click, uncertainty = self.start_countdown_by_clicks(process)
+        deadline = click + COUNTDOWN_S
+        self.measure_countdown(process, record)
+        if during_wait:
+            during_wait()
+        call = self.monitor.wait_call('PowerOff', click, deadline + 15 - time.time())
+        if call is not None:
+            delay = (call - deadline) * 1000
+            self.firing['veltrano'].append(delay)
+            record['fire_ms'] = delay
+            # The program wakes on whole seconds before its own deadline: a wake-up it armed
+            # tells where that deadline lies, and so how long the click took to reach it.
+            armed = record.pop('_armed_wall', None)
+            if armed is not None:
+                own = armed + round(deadline - armed)
+                record['click_handling_ms'] = (own - deadline) * 1000
+                record['fire_after_own_deadline_ms'] = (call - own) * 1000
+            record['xdotool_return_after_release_ms'] = uncertainty
+        record.pop('_armed_wall', None)
+        stop(process)
+        self.results['veltrano'].append(record)
+        log('veltrano', fmt_record(record))
+
+    def run_bare(self):
+        record = {}
+        process, _ = self.start_up('bare', record)
+        self.measure_idle(process, record)
+        stop(process)
+        self.results['bare'].append(record)
+        log('bare', fmt_record(record))
+
+    def run_peer_idle(self):
+        record = {}
+        process, _ = self.start_up('peer', record)
+        self.measure_idle(process, record)
+        stop(process)
+        self.results['peer'].append(record)
+        log('peer idle', fmt_record(record))
+
+    def run_peer_countdown(self, fire):
+        """kshutdown -s 1m: its countdown starts at exec, its deadline somewhere between
+        the exec and its window: both bounds are kept."""
+        record = self.results['peer'][-1]
+        exec_wall = time.time()
+        process, t0 = self.launch('peer', ['-s', '1m'])
+        mapped = self.maps.wait_map(process.pid, 30)
+        map_wall = exec_wall + (mapped - t0) if mapped is not None else None
+        self.measure_countdown(process, record)
+        if fire:
+            deadline = exec_wall + COUNTDOWN_S
+            call = self.monitor.wait_call('PowerOff', exec_wall, deadline + 20 - time.time())
+            via = 'bus'
+            if call is None:
+                calls = stand_in_calls(self.standin_log, exec_wall)
+                if calls:
+                    call, via = calls[0][0], f'stand-in: {calls[0][1]}'
+            if call is not None:
+                delay = (call - deadline) * 1000
+                record['fire_ms'] = delay
+                record['fire_via'] = via
+                if map_wall is not None:
+                    record['fire_ms_from_map'] = (call - map_wall - COUNTDOWN_S) * 1000
+                self.firing['peer'].append(delay)
+        record.pop('_armed_wall', None)
+        stop(process)
+        log('peer countdown', fmt_record(record))
+
+    def run(self):
+        self.setup()
+        for round_number in range(self.rounds):
+            log(f'round {round_number + 1} of {self.rounds}')
+            if self.short:
+                # One run each, the others inside Veltrano's minute of countdown.
+                def others():
+                    self.run_bare()
+                    self.run_peer_idle()
+                    self.run_peer_countdown(fire=False)
+                self.run_veltrano(during_wait=others)
+            else:
+                self.run_veltrano()
+                self.run_bare()
+                self.run_peer_idle()
+                self.run_peer_countdown(fire=True)
+
+
+def fmt_record(record):
+    return ' '.join(f'{key}={value:.1f}' if isinstance(value, float) else f'{key}={value}'
+                    for key, value in record.items())
+
+
+# ---------------------------------------------------------------- report
+
+FIGURES = [
+    # key, label, unit, applies to
+    ('map_ms', 'Start-up: exec → main window mapped', 'ms', ('veltrano', 'bare', 'peer')),
+    ('idle_ms', 'Start-up: exec → idle (no CPU for 1 s)', 'ms', ('veltrano', 'bare', 'peer')),
+    ('rss_kib', 'Memory idle: RSS', 'KiB', ('veltrano', 'bare', 'peer')),
+    ('pss_kib', 'Memory idle: PSS', 'KiB', ('veltrano', 'bare', 'peer')),
+    ('idle_cpu_ms_min', 'CPU idle', 'ms/min', ('veltrano', 'bare', 'peer')),
+    ('idle_vcsw_min', 'Voluntary context switches idle', '/min', ('veltrano', 'bare', 'peer')),
+    ('count_cpu_ms_min', 'CPU counting down', 'ms/min', ('veltrano', 'peer')),
+    ('count_vcsw_min', 'Voluntary context switches counting down', '/min', ('veltrano', 'peer')),
+    ('wakeups_s', 'Wake-ups counting down (strace)', '/s', ('veltrano', 'peer')),
+    ('fire_ms', 'Firing: PowerOff after the deadline', 'ms', ('veltrano', 'peer')),
+]
+NAMES = {'veltrano': 'Veltrano', 'bare': 'bare Qt 6 window', 'peer': 'KShutdown'}
+
+
+def values(results, program, key):
+    return [r[key] for r in results[program] if isinstance(r.get(key), (int, float))]
+
+
+def triple(xs):
+    if not xs:
+        return '—'
+    fmt = (lambda v: f'{v:.0f}') if max(abs(x) for x in xs) >= 100 else (lambda v: f'{v:.1f}')
+    return f'{fmt(min(xs))} / **{fmt(statistics.median(xs))}** / {fmt(max(xs))}'
+
+
+def ratio(a, b):
+    if not a or not b or statistics.median(b) == 0:
+        return '—'
+    return f'{statistics.median(a) / statistics.median(b):.2f}×'
+
+
+def write_report(bench, out_md, out_png, meta):
+    results = bench.results
+    med = lambda p, k: statistics.median(values(results, p, k)) if values(results, p, k) else None
+    lines = [f'# Benchmark {meta["date"]}', '',
+             f'Machine: {meta["machine"]}. Load average at the start: {meta["load"]}; '
+             'other work ran on the machine at the same time, so read the medians and the '
+             'ratios, not single values.', '',
+             f'{bench.rounds} round(s), interleaved (Veltrano, bare window, KShutdown idle, '
+             f'KShutdown counting down); CPU windows of {bench.idle_s} s idle and '
+             f'{bench.count_s} s counting down, scaled to a minute; strace window '
+             f'{bench.strace_s} s. Each cell: min / **median** / max.', '',
+             'Veltrano is driven as a user drives it: xdotool clicks and keys on its real window '
+             '(hour spinner 0, minute spinner 1, "关机" in the action list by a click that opens it, Down, Down and Return, '
+             'then the start button); the deadline is the moment the X server stamped the release of the click on '
+             'the start button (an XInput 2 raw event watched from outside, 1 ms resolution) + 60 s; '
+             'xdotool itself returns some 30-120 ms later, once its process ends, which would make '
+             'the program look early. The PowerOff call is timestamped by `dbus-monitor --system` on the private '
+             'system bus, where python-dbusmock\'s logind template answers it.', '',
+             '| Figure | Veltrano | bare Qt 6 window | KShutdown | Veltrano / bare | Veltrano / KShutdown |',
+             '| --- | --- | --- | --- | --- | --- |']
+    for key, label, unit, applies in FIGURES:
+        cells = [triple(values(results, p, key)) if p in applies else 'n/a'
+                 for p in ('veltrano', 'bare', 'peer')]
+        rb = ratio(values(results, 'veltrano', key), values(results, 'bare', key)) \
+            if 'bare' in applies else 'n/a'
+        rp = ratio(values(results, 'veltrano', key), values(results, 'peer', key))
+        if key == 'fire_ms':
+            rp = 'n/a'
+        lines.append(f'| {label} ({unit}) | ' + ' | '.join(cells) + f' | {rb} | {rp} |')
+    timer_cells = []
+    for program in ('veltrano', 'bare', 'peer'):
+        idle = [r['idle_timerfds'] for r in results[program] if 'idle_timerfds' in r]
+        count = [r['count_timerfds'] for r in results[program] if 'count_timerfds' in r]
+        text = 'idle: ' + (', '.join(sorted({f'{a} of {n} armed' for n, a in idle})) or '—')
+        if count:
+            text += '; counting: ' + ', '.join(sorted({f'{a} of {n} armed' for n, a in count}))
+        timer_cells.append(text)
+    lines.append('| timerfds (from /proc/PID/fdinfo) | ' + ' | '.join(timer_cells) + ' | | |')
+    lines.append('')
+
+    v_fire = values(results, 'veltrano', 'fire_ms')
+    p_fire = values(results, 'peer', 'fire_ms')
+    p_from_map = values(results, 'peer', 'fire_ms_from_map')
+    vias = sorted({r['fire_via'] for r in results['peer'] if 'fire_via' in r})
+    lines += ['## Firing', '',
+              f'Veltrano, PowerOff after the deadline, each run (ms): '
+              f'{", ".join(f"{d:.1f}" for d in v_fire) or "not measured"}.', '']
+    handling = values(results, 'veltrano', 'click_handling_ms')
+    own = values(results, 'veltrano', 'fire_after_own_deadline_ms')
+    if handling and own:
+        lines += ['Split from the program\'s own armed timerfd (read in /proc/PID/fdinfo while it counts '
+                  'down): the click reached the program after (ms) '
+                  f'{", ".join(f"{d:.1f}" for d in handling)}; PowerOff after the program\'s own '
+                  f'deadline (ms) {", ".join(f"{d:.1f}" for d in own)}.', '']
+    if p_fire:
+        lines += [f'KShutdown (`kshutdown -s 1m`, as the unprivileged user `{bench.args.user}` '
+                  'with stand-ins first on its PATH), its call seen via '
+                  f'{", ".join(vias)}: after exec + 60 s (ms): {", ".join(f"{d:.0f}" for d in p_fire)}; '
+                  f'after its window was mapped + 60 s (ms): {", ".join(f"{d:.0f}" for d in p_from_map)}. '
+                  'Its countdown starts between those two moments, so its true delay lies between '
+                  'the two figures.', '']
+    else:
+        lines += ['KShutdown: firing not measured in this mode.', '']
+
+    goals = []
+    def goal(text, ok, why=''):
+        goals.append(f'| {text} | {"met" if ok else "**missed**"} | {why} |')
+    def r(p, q, k):
+        a, b = med(p, k), med(q, k)
+        return a / b if a is not None and b else None
+    checks = [
+        ('start-up to window mapped ≤ 1.3× bare', r('veltrano', 'bare', 'map_ms'), 1.3),
+        ('start-up to window mapped ≤ 0.4× KShutdown', r('veltrano', 'peer', 'map_ms'), 0.4),
+        ('RSS idle ≤ 1.5× bare', r('veltrano', 'bare', 'rss_kib'), 1.5),
+        ('RSS idle ≤ 0.45× KShutdown', r('veltrano', 'peer', 'rss_kib'), 0.45),
+    ]
+    for text, value, limit in checks:
+        goal(text, value is not None and value <= limit,
+             f'{value:.2f}×' if value is not None else 'not measured')
+    count_cpu = values(results, 'veltrano', 'count_cpu_ms_min')
+    goal('CPU counting down ≤ 30 ms per minute', bool(count_cpu) and max(count_cpu) <= 30,
+         f'max {max(count_cpu):.1f} ms/min' if count_cpu else 'not measured')
+    wake = values(results, 'veltrano', 'wakeups_s')
+    goal('≤ 2 wake-ups per second counting down', bool(wake) and max(wake) <= 2,
+         f'max {max(wake):.2f}/s' if wake else 'not measured')
+    idle_armed = [a for rr in results['veltrano'] if 'idle_timerfds' in rr for a in [rr['idle_timerfds'][1]]]
+    idle_sw = values(results, 'veltrano', 'idle_vcsw_min')
+    goal('no timer armed while no run is active',
+         bool(idle_armed) and max(idle_armed) == 0 and bool(idle_sw) and max(idle_sw) == 0,
+         f'armed timerfds idle: {max(idle_armed) if idle_armed else "?"}; '
+         f'context switches idle: max {max(idle_sw) if idle_sw else "?"}/min')
+    goal('PowerOff ≤ 10 ms after the deadline in every run, never before',
+         bool(v_fire) and min(v_fire) >= 0 and max(v_fire) <= 10,
+         f'{min(v_fire):.1f} … {max(v_fire):.1f} ms over {len(v_fire)} runs' if v_fire else 'not measured')
+    lines += ['## Goals', '', '| Goal | Result | Measured |', '| --- | --- | --- |', *goals, '']
+    lines += bench.notes
+    with open(out_md, 'w') as f:
+        f.write('\n'.join(lines).rstrip() + '\n')
+
+    if out_png:
+        chart(v_fire, p_fire, p_from_map, out_png, meta['date'])
+
+
+def chart(v_fire, p_fire, p_from_map, out_png, date):
+    import matplotlib
+    matplotlib.use('Agg')
+    import matplotlib.pyplot as plt
+    fig, axes = plt.subplots(1, 2, figsize=(10, 4))
+    ax = axes[0]
+    ax.bar(range(1, len(v_fire) + 1), v_fire, color='tab:blue')
+    ax.axhline(10, color='tab:red', linestyle='--', label='goal: 10 ms')
+    ax.axhline(0, color='black', linewidth=0.8)
+    ax.set_title('Veltrano')
+    ax.set_xlabel('run')
+    ax.set_ylabel('PowerOff after the deadline (ms)')
+    ax.legend()
+    ax = axes[1]
+    runs = range(1, len(p_fire) + 1)
+    ax.bar([x - 0.2 for x in runs], p_fire, width=0.4, color='tab:orange', label='from exec + 60 s')
+    ax.bar([x + 0.2 for x in range(1, len(p_from_map) + 1)], p_from_map, width=0.4,
+           color='tab:green', label='from window mapped + 60 s')
+    ax.axhline(0, color='black', linewidth=0.8)
+    ax.set_title('KShutdown (kshutdown -s 1m)')
+    ax.set_xlabel('run')
+    ax.set_ylabel('PowerOff after the deadline (ms)')
+    ax.legend()
+    fig.suptitle(f'Firing delay of a 60-second countdown to power off, {date}')
+    fig.tight_layout()
+    fig.savefig(out_png, dpi=100)
+
+
+def check_complete(bench):
+    missing = []
+    for key, _, _, applies in FIGURES:
+        for program in applies:
+            if key == 'fire_ms' and program == 'peer' and bench.short:
+                continue
+            if not values(bench.results, program, key):
+                missing.append(f'{program}:{key}')
+    return missing
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--short', action='store_true')
+    parser.add_argument('--rounds', type=int, default=5)
+    parser.add_argument('--window', type=float, default=20)
+    parser.add_argument('--veltrano', required=True)
+    parser.add_argument('--bare', required=True)
+    parser.add_argument('--xmapwatch', required=True)
+    parser.add_argument('--user', required=True)
+    parser.add_argument('--out', required=True)
+    args = parser.parse_args()
+
+    bench = Bench(args)
+    date = datetime.date.today().isoformat()
+    with open('/proc/loadavg') as f:
+        load = ' '.join(f.read().split()[:3])
+    cpu = next((line.split(':', 1)[1].strip() for line in open('/proc/cpuinfo')
+                if line.startswith('model name')), 'unknown CPU')
+    meta = {'date': date, 'load': load, 'machine': f'{os.cpu_count()} × {cpu}'}
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    try:
+        bench.run()
+    finally:
+        stop_all()
+    os.makedirs(args.out, exist_ok=True)
+    out_md = os.path.join(args.out, f'{date}.md')
+    out_png = os.path.join(args.out, f'{date}-firing.png')
+    if bench.short:
+        bench.notes.append('Short mode: one run each; KShutdown\'s firing is not measured, and the '
+                           'bare window and KShutdown ran during Veltrano\'s minute of countdown.')
+    write_report(bench, out_md, out_png, meta)
+    shutil.rmtree(bench.work, ignore_errors=True)
+    log('results:', out_md)
+    missing = check_complete(bench)
+    if missing:
+        log('figures not measured:', ', '.join(missing))
+        return 1
+    log('every figure was measured')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Benchmarks Veltrano beside a bare Qt 6 window and KShutdown: start-up, memory, CPU and
+# wake-ups while idle and while counting down, and how late a 60-second countdown powers off.
+# Everything runs on a private virtual display and private D-Bus buses (python-dbusmock answers
+# logind), and KShutdown runs as an unprivileged user with recording stand-ins for the shutdown
+# commands first on its PATH: nothing can power off the machine. Needs root (apt-get, useradd).
+#
+#   bench/run.sh            five interleaved rounds, about 17 minutes; writes
+#                           bench/results/DATE.md and bench/results/DATE-firing.png
+#   bench/run.sh --short    one run each in about 90 s, into build/bench/short-results; fails
+#                           only when a figure could not be measured
+#
+# Environment: VELTRANO_BENCH_EXE (an existing veltrano executable to measure),
+# VELTRANO_BENCH_BUILD (build folder, default build/bench), VELTRANO_BENCH_ROUNDS,
+# VELTRANO_BENCH_WINDOW (seconds of each CPU window, default 20).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+short=0
+case ${1:-} in
+    --short) short=1 ;;
+    '') ;;
+    *)
+        echo "usage: ${0##*/} [--short]" >&2
+        exit 2
+        ;;
+esac
+
+scripts/install-deps.sh
+# What only the benchmark needs.
+bench_packages=(kshutdown strace python3-matplotlib libx11-dev libxi-dev util-linux)
+missing=()
+for package in "${bench_packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+    [[ $status == ii* ]] || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "run.sh: installing ${missing[*]}"
+    apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+    "${apt[@]}" -qq update
+    "${apt[@]}" -y -qq --no-install-recommends install "${missing[@]}"
+fi
+
+user=veltrano-bench
+if ! id "$user" >/dev/null 2>&1; then
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+fi
+
+build=${VELTRANO_BENCH_BUILD:-build/bench}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+# VELTRANO_BENCH_EXE names an executable already built (the test suite's short run uses its
+# own build); otherwise a Release build is made here.
+veltrano=${VELTRANO_BENCH_EXE:-}
+if [[ -z $veltrano ]]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRANO_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" --target veltrano
+    veltrano=$build/src/app/veltrano
+fi
+cmake -S bench/bare -B "$build/bare" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/bare"
+cc -O2 -o "$build/xmapwatch" bench/xmapwatch.c -lX11 -lXi
+
+if ((short)); then
+    out=$build/short-results
+    args=(--short)
+else
+    out=bench/results
+    args=(--rounds "${VELTRANO_BENCH_ROUNDS:-5}" --window "${VELTRANO_BENCH_WINDOW:-20}")
+fi
+
+exec scripts/with-virtual-display.sh scripts/with-private-buses.sh \
+    /usr/bin/python3 bench/bench.py "${args[@]}" \
+    --veltrano "$veltrano" --bare "$build/bare/bare-window" \
+    --xmapwatch "$build/xmapwatch" --user "$user" --out "$out"
