@@ -26,6 +26,16 @@ ctest_args=(--output-on-failure -j2 --no-tests=error --no-label-summary)
 configure build/debug -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/debug
 
+# The short benchmark run mostly waits for a one-minute countdown: it runs beside the
+# sanitizer build, and its output is shown when it is done.
+bench_pid=
+bench_log=build/bench-short.log
+if [[ ${VELTRANO_SKIP_BENCH:-0} != 1 ]]; then
+    VELTRANO_BENCH_BUILD=build/bench-short VELTRANO_BENCH_EXE="$PWD/build/debug/src/app/veltrano" \
+        bench/run.sh --short >"$bench_log" 2>&1 &
+    bench_pid=$!
+fi
+
 asan_status=0
 if [[ ${VELTRANO_SKIP_ASAN:-0} != 1 ]]; then
     configure build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON
@@ -44,10 +54,10 @@ if [[ ${VELTRANO_SKIP_WINDOWS:-0} != 1 ]]; then
 fi
 
 bench_status=0
-if [[ ${VELTRANO_SKIP_BENCH:-0} != 1 ]]; then
+if [[ -n $bench_pid ]]; then
+    wait "$bench_pid" || bench_status=$?
     echo "== Benchmark, short run (build/bench-short): every figure measured, values not judged"
-    VELTRANO_BENCH_BUILD=build/bench-short VELTRANO_BENCH_EXE=build/debug/src/app/veltrano \
-        bench/run.sh --short || bench_status=$?
+    cat "$bench_log"
 fi
 
 echo "== Main suite (build/debug)"
