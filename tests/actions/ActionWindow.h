@@ -2,7 +2,7 @@
 
 #include "AppServices.h"
 #include "ProgramState.h"
-#include "SoundPlayer.h"
+#include "Recorders.h"
 #include "TestSupport.h"
 #include "TfShutDown1.h"
 
@@ -18,23 +18,6 @@
 #include <memory>
 
 namespace veltrano::test {
-
-class RecordingSound final : public SoundPlayer
-{
-public:
-    void play(bool loop) override
-    {
-        ++plays;
-        looping = loop;
-        playing = true;
-    }
-    void stop() override { playing = false; }
-    bool isPlaying() const override { return playing; }
-
-    int plays = 0;
-    bool looping = false;
-    bool playing = false;
-};
 
 // Closes every modal message box that opens and remembers its text.
 class ModalCloser final : public QObject

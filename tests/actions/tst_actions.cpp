@@ -14,20 +14,6 @@ using namespace veltrano::test;
 
 namespace {
 
-class RecordingActions final : public SystemActions
-{
-public:
-    void perform(ActionKind kind) override { performed << kind; }
-    void checkAvailability(ActionKind kind) override { checked << kind; }
-
-    // Stand in for the answers of a real backend.
-    void reportFailure(ActionKind kind, const QString &reason) { Q_EMIT failed(kind, reason); }
-    void reportUnavailable(ActionKind kind, const QString &reason) { Q_EMIT unavailable(kind, reason); }
-
-    QList<ActionKind> performed;
-    QList<ActionKind> checked;
-};
-
 class RecordingNotifier final : public Notifier
 {
 public:

@@ -1,29 +1,18 @@
 #include "ScheduleRules.h"
 
+#include "TestSupport.h"
+
 #include <QTest>
 
 #include <ctime>
 #include <limits>
 
 using namespace veltrano;
+using veltrano::test::at;
+using veltrano::test::UseTimeZone;
 
 namespace {
 
-// Local times below are Berlin's, so that the daylight-saving rows mean the same everywhere.
-void useBerlinTime()
-{
-    qputenv("TZ", "Europe/Berlin");
-#ifdef Q_OS_WIN
-    _tzset();
-#else
-    tzset();
-#endif
-}
-
-QDateTime at(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
-}
 
 // Built on demand: a local QDateTime settles its offset when it is made.
 QDateTime noonAndHalfAMinute()
@@ -56,7 +45,7 @@ private Q_SLOTS:
 
 void TestScheduleRules::initTestCase()
 {
-    useBerlinTime();
+    UseTimeZone("Europe/Berlin");
     // The spring change of 2024: 02:00 becomes 03:00.
     QCOMPARE(at(2024, 3, 31, 1, 59).secsTo(at(2024, 3, 31, 3, 0)), 60);
 }

@@ -1,11 +1,15 @@
 #include "TickEngine.h"
 
+#include "TestSupport.h"
+
 #include <QTest>
 
 #include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace veltrano;
+using veltrano::test::at;
+using veltrano::test::UseTimeZone;
 
 namespace {
 
@@ -13,20 +17,6 @@ constexpr qint64 Start = 1'000'000; // boot clock at the start of a countdown
 constexpr qint64 Minute = 60'000;
 constexpr qint64 Hour = 60 * Minute;
 
-void useBerlinTime()
-{
-    qputenv("TZ", "Europe/Berlin");
-#ifdef Q_OS_WIN
-    _tzset();
-#else
-    tzset();
-#endif
-}
-
-QDateTime at(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
-}
 
 QDateTime noon()
 {
@@ -80,7 +70,7 @@ private Q_SLOTS:
 
 void TestTickEngine::initTestCase()
 {
-    useBerlinTime();
+    UseTimeZone("Europe/Berlin");
     QCOMPARE(at(2024, 3, 31, 1, 59).secsTo(at(2024, 3, 31, 3, 0)), 60);
 }
 

@@ -1,6 +1,20 @@
 #include "TestSupport.h"
 
+#include <QtGlobal>
+
+#include <ctime>
+
 namespace veltrano::test {
+
+void UseTimeZone(const char *zone)
+{
+    qputenv("TZ", zone);
+#ifdef Q_OS_WIN
+    _tzset();
+#else
+    tzset();
+#endif
+}
 
 bool FakeWakeTimer::fireDue()
 {

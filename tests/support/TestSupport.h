@@ -7,6 +7,16 @@
 
 namespace veltrano::test {
 
+// Makes local time the given zone's for the rest of the process, so that rows about
+// daylight-saving changes mean the same on every machine.
+void UseTimeZone(const char *zone);
+
+// A local moment; build it after UseTimeZone, since it settles its offset when made.
+inline QDateTime at(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
 // A clock that moves only when the test moves it.
 class FakeClock final : public Clock
 {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ScreenFlasher.h"
-#include "SoundPlayer.h"
-#include "SystemActions.h"
+#include "Recorders.h"
 #include "TestSupport.h"
 
 #include <QByteArray>
@@ -50,47 +48,6 @@ QMap<QString, ControlState> Snapshot(const QWidget *window);
 
 // The names whose state differs between two snapshots.
 QStringList ChangedControls(const QMap<QString, ControlState> &before, const QMap<QString, ControlState> &after);
-
-// Records what the window asks of the operating system instead of doing it.
-class RecordingActions final : public SystemActions
-{
-public:
-    void perform(ActionKind kind) override { performed.append(kind); }
-    void checkAvailability(ActionKind kind) override { checked.append(kind); }
-
-    QList<ActionKind> performed;
-    QList<ActionKind> checked;
-};
-
-class RecordingSound final : public SoundPlayer
-{
-public:
-    void play(bool loop) override
-    {
-        ++plays;
-        looping = loop;
-        playing = true;
-    }
-    void stop() override
-    {
-        ++stops;
-        playing = false;
-    }
-    bool isPlaying() const override { return playing; }
-
-    int plays = 0;
-    int stops = 0;
-    bool looping = false;
-    bool playing = false;
-};
-
-class RecordingFlasher final : public ScreenFlasher
-{
-public:
-    void flash() override { ++flashes; }
-
-    int flashes = 0;
-};
 
 // One modal message box as the user saw it.
 struct Notice

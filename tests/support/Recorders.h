@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ScreenFlasher.h"
+#include "SoundPlayer.h"
+#include "SystemActions.h"
+
+#include <QList>
+
+namespace veltrano::test {
+
+// Records what the window asks of the operating system instead of doing it, and stands in
+// for a backend's answers.
+class RecordingActions final : public SystemActions
+{
+public:
+    void perform(ActionKind kind) override { performed.append(kind); }
+    void checkAvailability(ActionKind kind) override { checked.append(kind); }
+
+    void reportFailure(ActionKind kind, const QString &reason) { Q_EMIT failed(kind, reason); }
+    void reportUnavailable(ActionKind kind, const QString &reason) { Q_EMIT unavailable(kind, reason); }
+
+    QList<ActionKind> performed;
+    QList<ActionKind> checked;
+};
+
+class RecordingSound final : public SoundPlayer
+{
+public:
+    void play(bool loop) override
+    {
+        ++plays;
+        looping = loop;
+        playing = true;
+    }
+    void stop() override
+    {
+        ++stops;
+        playing = false;
+    }
+    bool isPlaying() const override { return playing; }
+
+    int plays = 0;
+    int stops = 0;
+    bool looping = false;
+    bool playing = false;
+};
+
+class RecordingFlasher final : public ScreenFlasher
+{
+public:
+    void flash() override { ++flashes; }
+
+    int flashes = 0;
+};
+
+} // namespace veltrano::test
