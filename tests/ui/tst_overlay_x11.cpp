@@ -120,7 +120,9 @@ void TestOverlayX11::overlayAbovePanel()
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
     const QRect expected(1920 - width, top, width, 40);
-    QCOMPARE(overlay.geometry(), expected);
+    // The first configure events after mapping can still come from the window manager's
+    // reparenting; wait until the overlay's place is settled.
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.geometry(), expected, 2000);
 
     // The window manager leaves it there.
     QTest::qWait(200);
