@@ -5,7 +5,6 @@
 #include "PictureBox.h"
 #include "ProgramState.h"
 #include "SkinButton.h"
-#include "SystemActions.h"
 #include "TaskbarPresence.h"
 #include "TrayIcon.h"
 #include "WakeTimer.h"
