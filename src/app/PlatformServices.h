@@ -6,6 +6,9 @@
 
 namespace veltrano {
 
+// Settings of the window system for this program, made before the application object exists.
+void PrepareWindowSystem();
+
 // Builds and owns this platform's implementation of every service the window uses.
 class PlatformServices
 {

@@ -2,8 +2,8 @@
 
 #include "DesktopNotifier.h"
 #include "LinuxSystemActions.h"
+#include "ModuleSoundPlayer.h"
 #include "ProgramState.h"
-#include "QtSoundPlayer.h"
 #include "ScreenFrameFlasher.h"
 #include "SystemClock.h"
 #include "TimerFdWakeTimer.h"
@@ -13,12 +13,21 @@
 
 namespace veltrano {
 
+void PrepareWindowSystem()
+{
+    // The window changes a few small areas a second while it counts down. Over shared memory
+    // every such flush waits for the X server's completion event, which wakes Qt's X thread
+    // and then the window thread again; sent over the socket the pixels need no answer.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 struct PlatformServices::Owned
 {
     SystemClock clock;
     TimerFdWakeTimer timer;
-    QtSoundPlayer reminderSound{QString::fromLatin1(ReminderSoundResource)};
-    QtSoundPlayer alarmSound{QString::fromLatin1(AlarmSoundResource)};
+    ModuleSoundPlayer reminderSound{QString::fromLatin1(ReminderSoundResource)};
+    ModuleSoundPlayer alarmSound{QString::fromLatin1(AlarmSoundResource)};
     ScreenFrameFlasher flasher;
     XdgAutoStartStore autoStart{QStringLiteral(VELTRANO_APP_ID)};
     LinuxSystemActions actions;

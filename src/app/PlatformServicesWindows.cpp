@@ -14,6 +14,10 @@
 
 namespace veltrano {
 
+void PrepareWindowSystem()
+{
+}
+
 struct PlatformServices::Owned
 {
     WindowsSystemClock clock;

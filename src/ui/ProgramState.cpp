@@ -1,6 +1,6 @@
 #include "ProgramState.h"
 
-#include <QFile>
+#include <QResource>
 
 #include <cstdio>
 
@@ -9,12 +9,15 @@ namespace {
 
 QByteArray loadResource(const char *path)
 {
-    QFile file(QString::fromLatin1(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QResource resource(QString::fromLatin1(path));
+    if (!resource.isValid() || resource.size() == 0) {
         std::fprintf(stderr, "veltrano: the sound %s is missing; it will stay silent\n", path);
         return {};
     }
-    return file.readAll();
+    // An uncompressed resource is used in place, without a copy.
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    return resource.uncompressedData();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// The alarm through Qt Multimedia into a real PulseAudio server with a null sink: a playing
-// alarm is a stream on the sink, a stopped one is gone.
+// The alarm through the sound module and Qt Multimedia into a real PulseAudio server with a
+// null sink: a playing alarm is a stream on the sink, a stopped one is gone. Without the
+// module the player stays silent and says so.
+#include "ModuleSoundPlayer.h"
 #include "ProgramState.h"
-#include "QtSoundPlayer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void alarmStreamAppearsAndGoes();
+    void missingModuleStaysSilent();
 
 private:
     QProcessEnvironment pulseEnvironment() const;
@@ -100,7 +102,7 @@ void TestAlarmSound::cleanupTestCase()
 void TestAlarmSound::alarmStreamAppearsAndGoes()
 {
     QVERIFY(QFile::exists(QString::fromLatin1(AlarmSoundResource)));
-    QtSoundPlayer alarm{QString::fromLatin1(AlarmSoundResource)};
+    ModuleSoundPlayer alarm{QString::fromLatin1(AlarmSoundResource), {QStringLiteral(SOUND_MODULE_DIR)}};
     QCOMPARE(sinkInputs(), QStringList());
 
     alarm.play(true);
@@ -112,6 +114,20 @@ void TestAlarmSound::alarmStreamAppearsAndGoes()
 
     QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), QStringList(), 10'000);
     QVERIFY(!alarm.isPlaying());
+}
+
+void TestAlarmSound::missingModuleStaysSilent()
+{
+    QTemporaryDir empty;
+    ModuleSoundPlayer alarm{QString::fromLatin1(AlarmSoundResource), {empty.path()}};
+
+    alarm.play(true);
+    alarm.play(false);
+
+    QVERIFY(!alarm.isPlaying());
+    alarm.stop();
+    QTest::qWait(500);
+    QCOMPARE(sinkInputs(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAlarmSound)

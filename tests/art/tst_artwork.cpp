@@ -1,4 +1,5 @@
 #include "Artwork.h"
+#include "ProgramState.h"
 
 #include <QFile>
 #include <QImage>
@@ -223,18 +224,23 @@ void TestArtwork::embeddedSounds_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("fileSize");
-    QTest::newRow("reminder") << QStringLiteral(":/sounds/BackSound.wav") << 47044;
-    QTest::newRow("alarm") << QStringLiteral(":/sounds/OverSound.wav") << 320044;
+    QTest::addColumn<bool>("isAlarm");
+    QTest::newRow("reminder") << QStringLiteral(":/sounds/BackSound.wav") << 47044 << false;
+    QTest::newRow("alarm") << QStringLiteral(":/sounds/OverSound.wav") << 320044 << true;
 }
 
 void TestArtwork::embeddedSounds()
 {
     QFETCH(QString, path);
     QFETCH(int, fileSize);
+    QFETCH(bool, isAlarm);
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
     const QByteArray bytes = file.readAll();
     QCOMPARE(bytes.size(), fileSize);
+    // What the program loads at start-up is the same image.
+    LoadEmbeddedSounds();
+    QCOMPARE(isAlarm ? AlarmSound : ReminderSound, bytes);
 
     QCOMPARE(bytes.mid(0, 4), QByteArray("RIFF"));
     QCOMPARE(le32(bytes, 4), quint32(fileSize - 8));

@@ -25,7 +25,7 @@ deb=$out/veltrano_${version}_$arch.deb
 [[ -f $deb ]] || fail "no $(basename "$deb"); cpack made: $(ls "$out")"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for file in ./usr/bin/veltrano \
+for file in ./usr/bin/veltrano ./usr/lib/veltrano/veltrano-sound.so \
     "./usr/share/applications/$app_id.desktop" \
     "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
     "./usr/share/icons/hicolor/48x48/apps/$app_id.png" \

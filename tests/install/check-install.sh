@@ -17,10 +17,12 @@ fail() {
 }
 
 # Nothing to do when the tree is up to date; builds what is missing after a partial build.
-cmake --build "$build" --target veltrano veltrano_icons >/dev/null
+cmake --build "$build" --target veltrano veltrano-sound veltrano_icons >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 [[ -x $prefix/bin/veltrano ]] || fail "bin/veltrano is missing or not executable"
+# The sound module, opened at run time from the library folder beside bin.
+compgen -G "$prefix/lib*/veltrano/veltrano-sound.so" >/dev/null || fail "the sound module is not installed"
 launcher=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 icons=$prefix/share/icons/hicolor
