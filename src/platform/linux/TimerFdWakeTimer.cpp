@@ -39,11 +39,11 @@ TimerFdWakeTimer::TimerFdWakeTimer(QObject *parent)
 {
     if (m_bootFd >= 0) {
         m_bootNotifier = new QSocketNotifier(m_bootFd, QSocketNotifier::Read, this);
-        connect(m_bootNotifier, &QSocketNotifier::activated, this, &TimerFdWakeTimer::onReadable);
+        connect(m_bootNotifier, &QSocketNotifier::activated, this, [this] { onReadable(m_bootFd); });
     }
     if (m_wallFd >= 0) {
         m_wallNotifier = new QSocketNotifier(m_wallFd, QSocketNotifier::Read, this);
-        connect(m_wallNotifier, &QSocketNotifier::activated, this, &TimerFdWakeTimer::onReadable);
+        connect(m_wallNotifier, &QSocketNotifier::activated, this, [this] { onReadable(m_wallFd); });
     }
 }
 
@@ -67,46 +67,42 @@ void TimerFdWakeTimer::wakeAtWallMs(qint64 msSinceEpoch)
 
 void TimerFdWakeTimer::arm(int clockId, qint64 ms, bool cancelOnSet)
 {
-    cancel();
     const int fd = clockId == CLOCK_BOOTTIME ? m_bootFd : m_wallFd;
+    // Re-arming replaces the timer's moment; only a switch of clocks needs a disarm.
+    if (m_armedFd != fd)
+        cancel();
     if (fd < 0)
         return;
     const itimerspec spec = absoluteAt(ms);
     const int flags = TFD_TIMER_ABSTIME | (cancelOnSet ? TFD_TIMER_CANCEL_ON_SET : 0);
     if (timerfd_settime(fd, flags, &spec, nullptr) != 0) {
         std::perror("veltrano: timerfd_settime");
+        cancel();
         return;
     }
-    m_armed = true;
+    m_armedFd = fd;
 }
 
 void TimerFdWakeTimer::cancel()
 {
+    if (m_armedFd < 0)
+        return;
     const itimerspec off{};
-    if (m_bootFd >= 0)
-        timerfd_settime(m_bootFd, 0, &off, nullptr);
-    if (m_wallFd >= 0)
-        timerfd_settime(m_wallFd, 0, &off, nullptr);
-    m_armed = false;
+    timerfd_settime(m_armedFd, 0, &off, nullptr);
+    m_armedFd = -1;
 }
 
-void TimerFdWakeTimer::onReadable()
+void TimerFdWakeTimer::onReadable(int fd)
 {
-    bool changed = false;
-    bool expired = false;
-    for (const int fd : {m_bootFd, m_wallFd}) {
-        if (fd < 0)
-            continue;
-        std::uint64_t expirations = 0;
-        const ssize_t got = read(fd, &expirations, sizeof expirations);
-        if (got == sizeof expirations && expirations > 0)
-            expired = true;
-        else if (got < 0 && errno == ECANCELED)
-            changed = true;
-    }
-    if (!expired && !changed)
+    std::uint64_t expirations = 0;
+    const ssize_t got = read(fd, &expirations, sizeof expirations);
+    // A timer disarmed since it became readable has nothing to report.
+    if (fd != m_armedFd)
         return;
-    m_armed = false;
+    const bool changed = got < 0 && errno == ECANCELED;
+    if (!changed && !(got == sizeof expirations && expirations > 0))
+        return;
+    m_armedFd = -1;
     if (changed)
         Q_EMIT wallClockChanged();
     else

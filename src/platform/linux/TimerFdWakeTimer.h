@@ -21,17 +21,17 @@ public:
     void wakeAtBootMs(qint64 bootMs) override;
     void wakeAtWallMs(qint64 msSinceEpoch) override;
     void cancel() override;
-    bool isArmed() const override { return m_armed; }
+    bool isArmed() const override { return m_armedFd >= 0; }
 
 private:
     void arm(int clockId, qint64 ms, bool cancelOnSet);
-    void onReadable();
+    void onReadable(int fd);
 
     int m_bootFd = -1;
     int m_wallFd = -1;
     QSocketNotifier *m_bootNotifier = nullptr;
     QSocketNotifier *m_wallNotifier = nullptr;
-    bool m_armed = false;
+    int m_armedFd = -1; // the one timer armed, if any
 };
 
 } // namespace veltrano
