@@ -378,7 +378,9 @@ QPixmap programIcon(int size, qreal dpr)
 QIcon programQIcon()
 {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 256})
+    // The sizes window managers show; every size is drawn at start-up and sent to the X
+    // server, so none larger (the launcher and menus take the installed theme icon).
+    for (const int size : {16, 24, 32, 48, 64})
         icon.addPixmap(programIcon(size));
     return icon;
 }

@@ -40,7 +40,7 @@ inline constexpr int trayFrameCount = 2;
 // The program's icon, size x size logical pixels.
 QPixmap programIcon(int size, qreal dpr = 1.0);
 
-// The program's icon at 16, 24, 32, 48 and 256 pixels.
+// The window icon: the program's icon at 16, 24, 32, 48 and 64 pixels.
 QIcon programQIcon();
 
 } // namespace veltrano::artwork

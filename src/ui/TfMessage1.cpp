@@ -39,11 +39,14 @@ void TfMessage1::FormCreate()
     resize(1, 40);
 }
 
-QFont TfMessage1::overlayFont() const
+const QFontMetrics &TfMessage1::metrics()
 {
-    QFont font = SongFont();
-    font.setPointSize(28);
-    return font;
+    if (!m_metrics) {
+        m_font = SongFont();
+        m_font.setPointSize(28);
+        m_metrics.emplace(m_font);
+    }
+    return *m_metrics;
 }
 
 int TfMessage1::TaskbarHeight()
@@ -77,8 +80,11 @@ void TfMessage1::FormDblClick()
 
 void TfMessage1::PaintRemaining(const QString &text)
 {
+    // The same text needs no new drawing; a later show paints the kept text anyway.
+    if (text == m_text)
+        return;
     m_text = text;
-    OverlayTextWidth = QFontMetrics(overlayFont()).horizontalAdvance(text);
+    OverlayTextWidth = metrics().horizontalAdvance(text);
     if (isVisible())
         repaint();
 }
@@ -104,10 +110,10 @@ void TfMessage1::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::black);
     if (m_text.isEmpty())
         return;
-    const QFont font = overlayFont();
-    painter.setFont(font);
+    const int ascent = metrics().ascent();
+    painter.setFont(m_font);
     painter.setPen(Qt::red);
-    painter.drawText(QPoint(0, QFontMetrics(font).ascent()), m_text);
+    painter.drawText(QPoint(0, ascent), m_text);
 }
 
 void TfMessage1::showEvent(QShowEvent *event)

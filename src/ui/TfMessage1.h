@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace veltrano {
 
@@ -40,9 +44,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    QFont overlayFont() const;
+    // Made at the first text, not at start-up, and kept: the tick asks for it every second.
+    const QFontMetrics &metrics();
 
     QString m_text;
+    QFont m_font;
+    std::optional<QFontMetrics> m_metrics;
     bool m_topmost = false;
 };
 

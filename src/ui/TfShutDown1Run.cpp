@@ -36,6 +36,15 @@ std::optional<qint64> labelNumber(const QLabel *label)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+// Most ticks change one label of three: leave the others, and their size, alone.
+void showText(QLabel *label, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->adjustSize();
+}
+
 std::optional<QDateTime> parsedLocal(const QString &text)
 {
     const DateTimeParseResult parsed = ParseDateTimeText(text);
@@ -148,11 +157,9 @@ void TfShutDown1::Timer1Timer()
 
     if (rbtn1->isChecked()) {
         const TickOutcome outcome = CountdownTick(m_deadlineBootMs, m_services.clock->bootMs(), options);
-        lblHour1->setText(outcome.hourText);
-        lblMinute1->setText(outcome.minuteText);
-        lblSecond1->setText(outcome.secondText);
-        for (QLabel *label : {lblHour1, lblMinute1, lblSecond1})
-            label->adjustSize();
+        showText(lblHour1, outcome.hourText);
+        showText(lblMinute1, outcome.minuteText);
+        showText(lblSecond1, outcome.secondText);
         applyTickOutcome(outcome);
     }
     if (Running && rbtn2->isChecked()) {
@@ -160,8 +167,7 @@ void TfShutDown1::Timer1Timer()
         if (!target)
             return;
         const TickOutcome outcome = AtTimeTick(*target, m_services.clock->now(), options);
-        lblDedatetime1->setText(outcome.clockText);
-        lblDedatetime1->adjustSize();
+        showText(lblDedatetime1, outcome.clockText);
         applyTickOutcome(outcome);
     }
     armNextTick();

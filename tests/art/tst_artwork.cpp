@@ -216,7 +216,7 @@ void TestArtwork::programIconSizes()
 {
     const QIcon icon = artwork::programQIcon();
     const QList<QSize> sizes = icon.availableSizes();
-    for (const int side : {16, 24, 32, 48, 256})
+    for (const int side : {16, 24, 32, 48, 64})
         QVERIFY2(sizes.contains(QSize(side, side)), QByteArray::number(side));
 }
 
