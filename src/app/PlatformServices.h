@@ -6,8 +6,8 @@
 
 namespace veltrano {
 
-// Settings of the window system for this program, made before the application object exists.
-void PrepareWindowSystem();
+// Process-wide settings (memory, window system) made before the application object exists.
+void PrepareProcess();
 
 // Builds and owns this platform's implementation of every service the window uses.
 class PlatformServices

@@ -11,10 +11,17 @@
 
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 namespace veltrano {
 
-void PrepareWindowSystem()
+void PrepareProcess()
 {
+    // A fixed threshold: large blocks (font tables copied while the window is laid out,
+    // pictures) get their own mappings and go back to the system when freed, instead of
+    // staying resident in the heap because glibc raised its threshold past them.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+
     // The window changes a few small areas a second while it counts down. Over shared memory
     // every such flush waits for the X server's completion event, which wakes Qt's X thread
     // and then the window thread again; sent over the socket the pixels need no answer.

@@ -14,7 +14,7 @@
 
 namespace veltrano {
 
-void PrepareWindowSystem()
+void PrepareProcess()
 {
 }
 

@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
 {
     // The two sounds are ready before any window exists.
     LoadEmbeddedSounds();
-    PrepareWindowSystem();
+    PrepareProcess();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
