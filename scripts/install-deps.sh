@@ -12,15 +12,17 @@ set -euo pipefail
 packages=(
     cmake g++ ninja-build
     qt6-base-dev qt6-multimedia-dev libgl-dev libxext-dev
+    # The Song face that the build cuts down to the program's characters, and the tools.
+    fonts-arphic-uming fontconfig python3-fonttools
 )
 # Tests: a virtual display with a window manager and a tray host, screenshots, private D-Bus
-# buses with stand-in services, a sound server with a null sink, the Chinese font, and the
-# checks of the desktop files.
+# buses with stand-in services, a sound server with a null sink, a clock of the program's own,
+# and the checks of the desktop files.
 packages+=(
     xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox trayer
     dbus python3-dbusmock
     pulseaudio pulseaudio-utils
-    fonts-arphic-uming
+    libfaketime
     desktop-file-utils appstream file dpkg-dev
     clang libclang-rt-14-dev pkgconf
 )

@@ -1,3 +1,4 @@
+#include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
 #include "TfMessage1.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral(VELTRANO_APP_ID));
     // The window hides into the tray; only the close button ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    LoadBuiltInFonts();
 
     PlatformServices platform;
     TfShutDown1 mainWindow(platform.services());

@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include "Fonts.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -103,10 +105,7 @@ QPixmap paintedOnClear(QSize size, qreal dpr, const auto &paintContent)
 
 QFont songFont(int pixelSize, qreal dpr)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-                      QStringLiteral("Noto Serif CJK SC")});
-    font.setStyleHint(QFont::Serif);
+    QFont font = SongFont();
     font.setPixelSize(pixelSize);
     // At one device pixel per logical pixel a small Song face is sharpest drawn from its
     // bitmap strikes; smoothing only greys it. Denser screens get the smooth outlines.

@@ -1,7 +1,13 @@
 #include "Artwork.h"
+#include "Fonts.h"
 #include "ProgramState.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
+#include <QResource>
 #include <QImage>
 #include <QtEndian>
 #include <QTest>
@@ -96,6 +102,7 @@ private Q_SLOTS:
     void programIconSizes();
     void embeddedSounds_data();
     void embeddedSounds();
+    void builtInSongFaceCoversTheProgramsTexts();
 };
 
 void TestArtwork::sizeAtPixelRatio_data()
@@ -263,6 +270,43 @@ void TestArtwork::embeddedSounds()
     const int samples = (fileSize - 44) / 2;
     for (const int index : {0, 1, samples - 2, samples - 1})
         QVERIFY2(std::abs(sample(index)) <= 64, QByteArray::number(index));
+}
+
+void TestArtwork::builtInSongFaceCoversTheProgramsTexts()
+{
+    const QResource resource(QStringLiteral(":/fonts/VeltranoSong.ttf"));
+    if (!resource.isValid())
+        QSKIP("built without the Song face subset");
+    const QByteArray data = resource.uncompressedData();
+    const QRawFont face(data, 16);
+    QVERIFY(face.isValid());
+    QCOMPARE(face.familyName(), QStringLiteral("Veltrano Song"));
+    // A little of what it was cut down to: not the whole collection.
+    QVERIFY2(data.size() < 1'000'000, QByteArray::number(data.size()));
+
+    // Every character of the texts in the window's sources is in it.
+    QString missing;
+    const QDir ui(QStringLiteral(VELTRANO_SOURCE_DIR "/src/ui"));
+    const QDir core(QStringLiteral(VELTRANO_SOURCE_DIR "/src/core"));
+    QStringList sources;
+    for (const QDir &dir : {ui, core})
+        for (const QString &name : dir.entryList({QStringLiteral("*.cpp")}, QDir::Files))
+            sources << dir.filePath(name);
+    QVERIFY(!sources.isEmpty());
+    for (const QString &path : std::as_const(sources)) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const char32_t ch : text.toUcs4())
+            if ((ch > 0x7F || (ch >= 0x20 && ch < 0x7F)) && !face.supportsCharacter(ch) && !missing.contains(QString::fromUcs4(&ch, 1)))
+                missing += QString::fromUcs4(&ch, 1);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the face: ") + missing));
+
+    // Registered, it is the Song face the window uses (unless the original face is installed).
+    LoadBuiltInFonts();
+    if (!QFontDatabase::hasFamily(QStringLiteral("SimSun")) && !QFontDatabase::hasFamily(QStringLiteral("宋体")))
+        QCOMPARE(QFontInfo(SongFont()).family(), QStringLiteral("Veltrano Song"));
 }
 
 QTEST_MAIN(TestArtwork)

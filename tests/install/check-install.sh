@@ -23,6 +23,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 [[ -x $prefix/bin/veltrano ]] || fail "bin/veltrano is missing or not executable"
 # The sound module, opened at run time from the library folder beside bin.
 compgen -G "$prefix/lib*/veltrano/veltrano-sound.so" >/dev/null || fail "the sound module is not installed"
+# A program built with part of a font carries that font's licence.
+if [[ -f $build/src/ui/fonts/VeltranoSong.ttf ]]; then
+    grep -q "ARPHIC PUBLIC LICENSE" "$prefix/share/doc/veltrano/copyright-built-in-song-face" ||
+        fail "the built-in Song face's licence is not installed"
+fi
 launcher=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 icons=$prefix/share/icons/hicolor
