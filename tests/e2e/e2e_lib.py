@@ -8,6 +8,7 @@ Standard library only, apart from the dbus module that python-dbusmock itself ne
 
 import ctypes
 import ctypes.util
+import glob
 import os
 import shutil
 import signal
@@ -31,11 +32,22 @@ MISSION_TAB = (80 + 21, 39 + 28)
 CONFIG_TAB = (163 + 21, 39 + 28)
 SHOW_OVERLAY_BOX = (PAGE[0] + 48 + 7, PAGE[1] + 39 + 8)
 AUTOSTART_BOX = (PAGE[0] + 48 + 7, PAGE[1] + 20 + 8)
+# The reminder group on the settings page, at (40, 79) on the page.
+REMINDER_GROUP = (PAGE[0] + 40, PAGE[1] + 79)
+REMINDER_BOX = (REMINDER_GROUP[0] + 8 + 7, REMINDER_GROUP[1] + 18 + 8)
+LEAD_SPINNER = (REMINDER_GROUP[0] + 104 + 14, REMINDER_GROUP[1] + 14 + 11)
+REMINDER_SOUND_BOX = (REMINDER_GROUP[0] + 28 + 7, REMINDER_GROUP[1] + 39 + 8)
+REMINDER_SCREEN_BOX = (REMINDER_GROUP[0] + 28 + 7, REMINDER_GROUP[1] + 58 + 8)
+# The minute field of the time picker, and the area where the red banner of a run shows.
+TIME_PICKER_MINUTES = (PAGE[0] + 111 + 40, PAGE[1] + 40 + 10)
+BANNER = (PAGE[0] + 56, PAGE[1] + 184, 265 - 56, 233 - 184)
 MINIMIZE = (239 + 8, 6 + 6)
 CLOSE = (262 + 6, 4 + 6)
 # Index of each entry in the action list.
 ACTIONS = ["闹铃", "重启", "关机", "注销", "睡眠", "待机", "休眠", "关显示器", "锁定", "断开ADSL"]
 
+X11_PROBE = os.path.join(os.environ.get("VELTRANO_SOURCE_DIR", os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..")), "scripts", "x11-probe.py")
 DBUSMOCK = ["/usr/bin/python3", "-m", "dbusmock"]
 MOCK_IFACE = "org.freedesktop.DBus.Mock"
 FAULT_PATTERNS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
@@ -44,9 +56,8 @@ FAULT_PATTERNS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime er
 _xtest = None
 
 
-def _xtest_click():
-    """Presses and releases button 1 through the XTEST extension in this process, so that the
-    time returned is that of the click itself, not of starting a helper program."""
+def _x11():
+    """libX11, libXtst and a display connection of this process, opened once."""
     global _xtest
     if _xtest is None:
         x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -54,21 +65,133 @@ def _xtest_click():
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
         x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.c_void_p
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XGetPixel.restype = ctypes.c_ulong
+        x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
         xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                               ctypes.c_ulong]
         display = x11.XOpenDisplay(None)
         if not display:
-            raise CaseFailed("cannot open the X display for XTEST")
+            raise CaseFailed("cannot open the X display")
         _xtest = (x11, xtst, display)
-    x11, xtst, display = _xtest
+    return _xtest
+
+
+def _xtest_click():
+    """Presses and releases button 1 through the XTEST extension in this process, so that the
+    time returned is that of the click itself, not of starting a helper program."""
+    x11, xtst, display = _x11()
     xtst.XTestFakeButtonEvent(display, 1, 1, 0)
     xtst.XTestFakeButtonEvent(display, 1, 0, 0)
     x11.XSync(display, 0)
     return time.time()
 
 
+def root_pixels(points):
+    """(r, g, b) of each (x, y) of the screen, read one by one within a few milliseconds: fast
+    enough to catch something that shows for a tenth of a second, which a whole screenshot
+    (half a second here) mostly misses."""
+    x11, _, display = _x11()
+    root = x11.XDefaultRootWindow(display)
+    colours = []
+    for x, y in points:
+        # AllPlanes, ZPixmap
+        image = x11.XGetImage(display, root, x, y, 1, 1, 0xFFFFFFFF, 2)
+        if not image:
+            raise CaseFailed(f"cannot read the screen at ({x}, {y})")
+        pixel = x11.XGetPixel(image, 0, 0)
+        x11.XDestroyImage(image)
+        colours.append(((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF))
+    return colours
+
+
 class CaseFailed(Exception):
     pass
+
+
+def _faketime_library():
+    # Debian keeps it in the multiarch folder: /usr/lib/<triplet>/faketime.
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+                   + glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+    return found[0] if found else None
+
+
+class FakeClock:
+    """A clock of the program's own, shifted from the real one by whole seconds that a case
+    changes while the program runs (libfaketime, Debian package libfaketime). Only the program
+    gets it; this script, the buses and the X server keep the machine's clock, which nothing
+    sets.
+
+    What libfaketime 0.9.10 does, as measured on Debian 12:
+    - clock_gettime, gettimeofday and time read the shifted wall clock. CLOCK_MONOTONIC and
+      CLOCK_BOOTTIME are left alone unless monotonic=True; then they read the same as the
+      shifted wall clock (seconds since 1970, not since boot).
+    - timerfd_settime takes an absolute time back by the wall clock's shift, whatever the
+      timer's clock, and the kernel then runs the timer on the real clock. So a CLOCK_REALTIME
+      timer fires when the shifted clock reaches its time, while the shift stays as it was;
+      a timer armed before a change of the shift fires at its old real moment. With
+      monotonic=True a CLOCK_BOOTTIME timer lands decades ahead and never fires.
+    - no clock is set, so TFD_TIMER_CANCEL_ON_SET never cancels a timer: the program sees a
+      jump on its next tick (within a second), not at once.
+    - the shift is read from the file again only when the program reads the wall clock.
+    """
+
+    def __init__(self, work, fake_now, monotonic=False, zone=None):
+        self.library = _faketime_library()
+        if not self.library:
+            raise CaseFailed("libfaketime.so.1 is missing (Debian package libfaketime)")
+        self.path = os.path.join(work, "faketime.rc")
+        self.monotonic = monotonic
+        self.zone = zone
+        self.offset = 0
+        self.shift_to(fake_now, time.time())
+
+    def shift(self, seconds):
+        """Sets how far the program's clock is ahead of the real one (behind if negative)."""
+        self.offset = int(seconds)
+        temporary = self.path + ".new"
+        with open(temporary, "w", encoding="ascii") as f:
+            f.write(f"{self.offset:+d}\n")
+        # Replaced whole: the program may read the file at any moment.
+        os.replace(temporary, self.path)
+
+    def shift_to(self, fake_moment, real_moment):
+        """Shifts the clock so that it reads fake_moment at about real_moment (seconds since the
+        epoch; the shift stays whole seconds); returns the real moment at which it does."""
+        self.shift(round(fake_moment - real_moment))
+        return self.real(fake_moment)
+
+    def real(self, fake_moment):
+        """The real moment at which the program's clock reads fake_moment."""
+        return fake_moment - self.offset
+
+    def env(self, exe):
+        """The environment that gives the program exe this clock."""
+        preload = [self.library]
+        # A sanitizer build wants its runtime first in the list.
+        for line in run("ldd", exe, check=False).stdout.splitlines():
+            if "libasan.so" in line and "=>" in line:
+                preload.insert(0, line.split("=>")[1].split("(")[0].strip())
+        env = {"LD_PRELOAD": " ".join(preload), "FAKETIME_TIMESTAMP_FILE": self.path,
+               "FAKETIME_NO_CACHE": "1"}
+        if not self.monotonic:
+            env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+        if self.zone:
+            env["TZ"] = self.zone
+        return env
+
+    @staticmethod
+    def loaded_in(pid):
+        try:
+            with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as f:
+                return "libfaketime" in f.read()
+        except OSError:
+            return False
 
 
 def run(*args, check=True, **kwargs):
@@ -111,6 +234,7 @@ class Case:
         # Unless a case starts a sound server, the program finds none.
         self.env["PULSE_SERVER"] = "unix:" + os.path.join(self.work, "runtime", "no-pulse")
         self.daemons = []
+        self.programs = []
         self.app = None
         self.window = None
         self.log_path = os.path.join(self.work, "veltrano.log")
@@ -182,9 +306,16 @@ class Case:
         return proc
 
     def stop_all(self):
-        if self.app is not None and self.app.poll() is None:
-            self.app.kill()
-            self.app.wait()
+        for proc in self.programs:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            # libfaketime leaves its shared memory behind when its process is killed.
+            for name in (f"faketime_shm_{proc.pid}", f"sem.faketime_sem_{proc.pid}"):
+                try:
+                    os.unlink(os.path.join("/dev/shm", name))
+                except OSError:
+                    pass
         for proc in reversed(self.daemons):
             if proc.poll() is None:
                 try:
@@ -264,6 +395,7 @@ class Case:
         log = open(self.log_path, "w")
         self.app = subprocess.Popen([self.exe], stdout=log, stderr=subprocess.STDOUT,
                                     stdin=subprocess.DEVNULL, env=env)
+        self.programs.append(self.app)
         if wait_window:
             self.window = self.find_window()
         return self.app
@@ -299,6 +431,12 @@ class Case:
                     int(values["Width"]), int(values["Height"]))
         except (KeyError, ValueError):
             return (0, 0, 0, 0)
+
+    @staticmethod
+    def screen_size():
+        out = run("xwininfo", "-root").stdout
+        values = dict(line.strip().partition(":")[::2] for line in out.splitlines() if ":" in line)
+        return int(values["Width"]), int(values["Height"])
 
     def is_viewable(self, window=None):
         out = run("xwininfo", "-id", str(window or self.window), check=False).stdout
@@ -338,6 +476,50 @@ class Case:
         # Minutes first: an hour of 0 next to 0 minutes is refused with a message box.
         self.set_spinner(MINUTE_SPINNER, minutes)
         self.set_spinner(HOUR_SPINNER, hours)
+
+    def set_at_time(self, hour, minute):
+        """Chooses "定时" (the pickers then hold today and the time now) and types the target
+        time into the hour and minute fields. The picker passes a value on only when a field is
+        complete, so the program checks the new hour with the old minutes, then the target:
+        both must lie at least 5 minutes ahead, or it refuses them."""
+        self.click(AT_TIME_RADIO)
+        time.sleep(0.3)
+        self.click(TIME_PICKER_MINUTES)
+        self.key("shift+Tab")
+        self.type_text(f"{hour:02d}{minute:02d}")
+        time.sleep(0.3)
+        if self.message_boxes():
+            raise CaseFailed(f"the time picker refused {hour:02d}:{minute:02d}")
+
+    def start_run(self):
+        """Clicks the start button; returns the time of the click once the run shows."""
+        clicked = self.click(START_STOP)
+        if not wait_until(3, self.banner_shown, 0.1):
+            refused = " (a message box refused the start)" if self.message_boxes() else ""
+            raise CaseFailed("the run did not start" + refused)
+        return clicked
+
+    def banner_shown(self):
+        """Whether the red banner of a running schedule shows on the schedule page."""
+        x, y, _, _ = self.geometry()
+        bx, by, bw, bh = BANNER
+        red = sum(1 for r, g, b in self.pixels(self.screenshot(), (x + bx, y + by, bw, bh))
+                  if r > 200 and g < 60 and b < 60)
+        return red > 50
+
+    def message_boxes(self):
+        """The program's visible message boxes (their title is "提示")."""
+        result = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.app.pid),
+                     "--name", "^提示$", check=False)
+        return result.stdout.split()
+
+    def tray_icon(self):
+        """The program's docked tray icon, as a decimal window id like xdotool's."""
+        result = run("/usr/bin/python3", X11_PROBE, "docked-icons", "--pid", str(self.app.pid),
+                     "--wait", "15", check=False)
+        if result.returncode != 0:
+            raise CaseFailed("no tray icon of the program is docked")
+        return str(int(result.stdout.split()[0], 16))
 
     def screenshot(self):
         """The root window as (width, height, rgb bytes)."""

@@ -29,13 +29,6 @@ def no_tray(case):
     return "starts without a tray host"
 
 
-def message_boxes(case):
-    """The program's visible message boxes (their title is "提示")."""
-    result = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(case.app.pid),
-                 "--name", "^提示$", check=False)
-    return result.stdout.split()
-
-
 def autostart(case):
     folder = os.path.join(case.env["XDG_CONFIG_HOME"], "autostart")
     with open(folder, "w", encoding="utf-8") as f:
@@ -44,7 +37,7 @@ def autostart(case):
     case.click(CONFIG_TAB)
     time.sleep(0.3)
     case.click(AUTOSTART_BOX)
-    box = wait_until(5, lambda: message_boxes(case), 0.1)
+    box = wait_until(5, case.message_boxes, 0.1)
     case.check(bool(box), "ticking \"开机启动\" with an unwritable folder shows a message box")
     case.check(os.path.isfile(folder), "the plain file is left alone")
     case.check(case.alive(), "the program is still running")
@@ -66,7 +59,7 @@ def autostart(case):
     if written:
         text = open(entry, encoding="utf-8").read()
         case.check(f'Exec="{case.exe}"' in text, "its Exec line holds the quoted executable path")
-    case.check(not message_boxes(case), "no message box on success")
+    case.check(not case.message_boxes(), "no message box on success")
     case.check(case.alive(), "the program is still running")
     return "unwritable folder reported; XDG_CONFIG_HOME unset handled"
 

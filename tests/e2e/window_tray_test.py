@@ -10,26 +10,16 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import CLOSE, MINIMIZE, START_STOP, Case, CaseFailed, run, wait_until  # noqa: E402
+from e2e_lib import CLOSE, MINIMIZE, START_STOP, Case, run, wait_until  # noqa: E402
 
-PROBE = os.path.join(os.environ.get("VELTRANO_SOURCE_DIR", os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..")), "scripts", "x11-probe.py")
 # A place on the title strip's background, away from every control.
 BACKGROUND = (60, 28)
-
-
-def tray_icon(case):
-    result = run("/usr/bin/python3", PROBE, "docked-icons", "--pid", str(case.app.pid),
-                 "--wait", "15", check=False)
-    if result.returncode != 0:
-        raise CaseFailed("no tray icon of the program is docked")
-    return result.stdout.split()[0]
 
 
 def body(case):
     _, logind_log = case.start_mock("logind")
     case.start_app()
-    icon = tray_icon(case)
+    icon = case.tray_icon()
 
     case.click(MINIMIZE)
     case.check(wait_until(5, lambda: not case.is_viewable(), 0.1),
