@@ -7,6 +7,9 @@
 #                VELTRANO_SKIP_BENCH=1): checks that every figure can be measured
 #   build/debug  the main suite, run last so that its summary ends the output
 # Warnings are errors in both. Exits non-zero if a build or either suite fails.
+# The end-to-end tests (label e2e) mostly wait for real countdowns: they run three at a time,
+# and the debug build's run of them goes on beside the sanitizer build, which yields the CPU
+# to them (nice) so that their timing checks stay fair.
 #
 #   ./test.sh
 set -euo pipefail
@@ -21,7 +24,18 @@ configure() {
 }
 
 # An empty suite is a failure, not a pass.
-ctest_args=(--output-on-failure -j2 --no-tests=error --no-label-summary)
+ctest_args=(--output-on-failure --no-tests=error --no-label-summary)
+# Runs one build's suite: the quick tests two at a time, the end-to-end ones three at a time.
+run_suite() {
+    local dir=$1 part=${2:-all} status=0
+    if [[ $part != e2e ]]; then
+        ctest --test-dir "$dir" "${ctest_args[@]}" -j2 -LE e2e || status=1
+    fi
+    if [[ $part != quick ]]; then
+        ctest --test-dir "$dir" "${ctest_args[@]}" -j3 -L e2e || status=1
+    fi
+    return "$status"
+}
 
 configure build/debug -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/debug
@@ -35,16 +49,19 @@ if [[ ${VELTRANO_SKIP_BENCH:-0} != 1 ]]; then
         bench/run.sh --short >"$bench_log" 2>&1 &
     bench_pid=$!
 fi
+e2e_log=build/e2e-debug.log
+run_suite build/debug e2e >"$e2e_log" 2>&1 &
+e2e_pid=$!
 
 asan_status=0
 if [[ ${VELTRANO_SKIP_ASAN:-0} != 1 ]]; then
     configure build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON
-    cmake --build build/asan
+    nice -n 10 cmake --build build/asan
     echo "== Sanitizer suite (build/asan)"
     # Leak reports are off: the leaks found at exit are Qt's and fontconfig's caches, not ours.
     ASAN_OPTIONS=detect_leaks=0 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build/asan "${ctest_args[@]}" || asan_status=$?
+        run_suite build/asan || asan_status=$?
 fi
 
 windows_status=0
@@ -60,9 +77,12 @@ if [[ -n $bench_pid ]]; then
     cat "$bench_log"
 fi
 
-echo "== Main suite (build/debug)"
 main_status=0
-ctest --test-dir build/debug "${ctest_args[@]}" || main_status=$?
+wait "$e2e_pid" || main_status=$?
+echo "== Main suite (build/debug): end-to-end tests, run beside the sanitizer build"
+cat "$e2e_log"
+echo "== Main suite (build/debug)"
+run_suite build/debug quick || main_status=$?
 
 if ((bench_status != 0)); then
     echo "test.sh: the short benchmark run failed to measure a figure; see its output above" >&2
