@@ -381,7 +381,7 @@ class Bench:
         if which == 'veltrano':
             argv, env = [self.args.veltrano], self.own_env
         elif which == 'bare':
-            argv, env = [self.args.bare], self.own_env
+            argv, env = [self.args.bare, *extra], self.own_env
         else:
             # setpriv execs in place: the pid is the peer's own.
             argv = ['setpriv', f'--reuid={self.uid}', f'--regid={self.gid}', '--init-groups',
@@ -491,6 +491,13 @@ class Bench:
         process, _ = self.start_up('bare', record)
         self.measure_idle(process, record)
         stop(process)
+        # Counting down: the same window ticking (bare-window --tick), for the floor of what
+        # showing a countdown costs in Qt on this machine.
+        process, _ = self.launch('bare', ['--tick'])
+        self.maps.wait_map(process.pid)
+        self.measure_countdown(process, record)
+        record.pop('_armed_wall', None)
+        stop(process)
         self.results['bare'].append(record)
         log('bare', fmt_record(record))
 
@@ -563,9 +570,9 @@ FIGURES = [
     ('pss_kib', 'Memory idle: PSS', 'KiB', ('veltrano', 'bare', 'peer')),
     ('idle_cpu_ms_min', 'CPU idle', 'ms/min', ('veltrano', 'bare', 'peer')),
     ('idle_vcsw_min', 'Voluntary context switches idle', '/min', ('veltrano', 'bare', 'peer')),
-    ('count_cpu_ms_min', 'CPU counting down', 'ms/min', ('veltrano', 'peer')),
-    ('count_vcsw_min', 'Voluntary context switches counting down', '/min', ('veltrano', 'peer')),
-    ('wakeups_s', 'Wake-ups counting down (strace)', '/s', ('veltrano', 'peer')),
+    ('count_cpu_ms_min', 'CPU counting down', 'ms/min', ('veltrano', 'bare', 'peer')),
+    ('count_vcsw_min', 'Voluntary context switches counting down', '/min', ('veltrano', 'bare', 'peer')),
+    ('wakeups_s', 'Wake-ups counting down (strace)', '/s', ('veltrano', 'bare', 'peer')),
     ('fire_ms', 'Firing: PowerOff after the deadline', 'ms', ('veltrano', 'peer')),
 ]
 NAMES = {'veltrano': 'Veltrano', 'bare': 'bare Qt 6 window', 'peer': 'KShutdown'}
@@ -606,6 +613,10 @@ def write_report(bench, out_md, out_png, meta):
              'xdotool itself returns some 30-120 ms later, once its process ends, which would make '
              'the program look early. The PowerOff call is timestamped by `dbus-monitor --system` on the private '
              'system bus, where python-dbusmock\'s logind template answers it.', '',
+             'The bare window\'s "counting down" figures are those of `bare-window --tick`: the same '
+             'window with a label whose text changes every second and a tray icon that swaps two '
+             'frames every half second, driven by one 500 ms Qt timer: the least a Qt program does '
+             'to show what Veltrano shows while it counts down.', '',
              '| Figure | Veltrano | bare Qt 6 window | KShutdown | Veltrano / bare | Veltrano / KShutdown |',
              '| --- | --- | --- | --- | --- | --- |']
     for key, label, unit, applies in FIGURES:
@@ -755,8 +766,13 @@ def main():
     finally:
         stop_all()
     os.makedirs(args.out, exist_ok=True)
-    out_md = os.path.join(args.out, f'{date}.md')
-    out_png = os.path.join(args.out, f'{date}-firing.png')
+    # A second run on the same day gets its own name; results already kept are never overwritten.
+    name, number = date, 1
+    while not bench.short and os.path.exists(os.path.join(args.out, f'{name}.md')):
+        number += 1
+        name = f'{date}-{number}'
+    out_md = os.path.join(args.out, f'{name}.md')
+    out_png = os.path.join(args.out, f'{name}-firing.png')
     if bench.short:
         bench.notes.append('Short mode: one run each; KShutdown\'s firing is not measured, and the '
                            'bare window and KShutdown ran during Veltrano\'s minute of countdown.')
