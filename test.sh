@@ -7,7 +7,7 @@
 #                VELTRANO_SKIP_BENCH=1): checks that every figure can be measured
 #   build/debug  the main suite, run last so that its summary ends the output
 # Warnings are errors in both. Exits non-zero if a build or either suite fails.
-# The end-to-end tests (label e2e) mostly wait for real countdowns: they run three at a time,
+# The end-to-end tests (label e2e) mostly wait for real countdowns: they run four at a time,
 # and the debug build's run of them goes on beside the sanitizer build, which yields the CPU
 # to them (nice) so that their timing checks stay fair.
 #
@@ -25,14 +25,17 @@ configure() {
 
 # An empty suite is a failure, not a pass.
 ctest_args=(--output-on-failure --no-tests=error --no-label-summary)
-# Runs one build's suite: the quick tests two at a time, the end-to-end ones three at a time.
+# Runs one build's suite: the quick tests two at a time, the end-to-end ones four at a time
+# (longest first), followed by each end-to-end case's own one-line summary.
 run_suite() {
     local dir=$1 part=${2:-all} status=0
     if [[ $part != e2e ]]; then
         ctest --test-dir "$dir" "${ctest_args[@]}" -j2 -LE e2e || status=1
     fi
     if [[ $part != quick ]]; then
-        ctest --test-dir "$dir" "${ctest_args[@]}" -j3 -L e2e || status=1
+        ctest --test-dir "$dir" "${ctest_args[@]}" -j4 -L e2e || status=1
+        echo "-- end-to-end cases ($dir):"
+        grep -h -E '^(PASS|FAIL)  e2e_' "$dir/Testing/Temporary/LastTest.log" || true
     fi
     return "$status"
 }
@@ -53,21 +56,36 @@ e2e_log=build/e2e-debug.log
 run_suite build/debug e2e >"$e2e_log" 2>&1 &
 e2e_pid=$!
 
+# The Windows cross-build and its Wine tests: mostly compiling, so they run (niced) while the
+# sanitizer suite's end-to-end tests wait for their countdowns.
+windows_pid=
+windows_log=build/windows-tests.log
+start_windows() {
+    if [[ ${VELTRANO_SKIP_WINDOWS:-0} != 1 && -z $windows_pid ]]; then
+        nice -n 10 scripts/test-windows.sh >"$windows_log" 2>&1 &
+        windows_pid=$!
+    fi
+}
+
 asan_status=0
 if [[ ${VELTRANO_SKIP_ASAN:-0} != 1 ]]; then
     configure build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON
     nice -n 10 cmake --build build/asan
     echo "== Sanitizer suite (build/asan)"
     # Leak reports are off: the leaks found at exit are Qt's and fontconfig's caches, not ours.
-    ASAN_OPTIONS=detect_leaks=0 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        run_suite build/asan || asan_status=$?
+    export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    run_suite build/asan quick || asan_status=$?
+    start_windows
+    run_suite build/asan e2e || asan_status=$?
+    unset ASAN_OPTIONS UBSAN_OPTIONS
 fi
 
+start_windows
 windows_status=0
-if [[ ${VELTRANO_SKIP_WINDOWS:-0} != 1 ]]; then
+if [[ -n $windows_pid ]]; then
+    wait "$windows_pid" || windows_status=$?
     echo "== Windows backends, cross-built and run under Wine (build/windows)"
-    scripts/test-windows.sh || windows_status=$?
+    cat "$windows_log"
 fi
 
 bench_status=0
