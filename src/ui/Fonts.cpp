@@ -1,7 +1,8 @@
 #include "Fonts.h"
 
+#include "EmbeddedResource.h"
+
 #include <QFontDatabase>
-#include <QResource>
 #include <QStringList>
 
 #include <cstdio>
@@ -17,13 +18,10 @@ constexpr auto BuiltInSongResource = ":/fonts/VeltranoSong.ttf";
 
 void LoadBuiltInFonts()
 {
-    const QResource resource(QString::fromLatin1(BuiltInSongResource));
-    if (!resource.isValid() || resource.size() == 0)
-        return; // built without the subset: the installed faces serve
     // Stored uncompressed, so the font is read where the executable is mapped, not copied.
-    const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
-        ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size())
-        : resource.uncompressedData();
+    const QByteArray data = EmbeddedResourceBytes(QString::fromLatin1(BuiltInSongResource));
+    if (data.isEmpty())
+        return; // built without the subset: the installed faces serve
     if (QFontDatabase::addApplicationFontFromData(data) < 0)
         std::fputs("veltrano: the built-in Song face cannot be loaded; using the installed faces\n", stderr);
 }

@@ -1,6 +1,6 @@
 #include "ProgramState.h"
 
-#include <QResource>
+#include "EmbeddedResource.h"
 
 #include <cstdio>
 
@@ -9,15 +9,10 @@ namespace {
 
 QByteArray loadResource(const char *path)
 {
-    const QResource resource(QString::fromLatin1(path));
-    if (!resource.isValid() || resource.size() == 0) {
+    QByteArray bytes = EmbeddedResourceBytes(QString::fromLatin1(path));
+    if (bytes.isEmpty())
         std::fprintf(stderr, "veltrano: the sound %s is missing; it will stay silent\n", path);
-        return {};
-    }
-    // An uncompressed resource is used in place, without a copy.
-    if (resource.compressionAlgorithm() == QResource::NoCompression)
-        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
-    return resource.uncompressedData();
+    return bytes;
 }
 
 } // namespace
