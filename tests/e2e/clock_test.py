@@ -33,7 +33,8 @@ import time
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import MINIMIZE, Case, CaseFailed, FakeClock, wait_until  # noqa: E402
+from e2e_lib import (MINIMIZE, Case, CaseFailed, FakeClock, run_named_case,  # noqa: E402
+                     wait_until)
 
 ZONE = "Europe/Berlin"
 TOLERANCE_S = 0.1
@@ -230,8 +231,4 @@ CASES = {
 }
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3 or sys.argv[1] not in CASES:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    mode = sys.argv.pop(1)
-    Case(f"e2e_clock_{mode.replace('-', '_')}").main(CASES[mode])
+    run_named_case(CASES, __doc__, "e2e_clock_")

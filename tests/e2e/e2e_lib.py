@@ -265,7 +265,7 @@ class Case:
         if self.app is not None:
             fault = next((line for line in self.program_output().splitlines()
                           if any(p in line for p in FAULT_PATTERNS)), None)
-            self.check(fault is None, f"no sanitizer report in the program's output"
+            self.check(fault is None, "no sanitizer report in the program's output"
                        + (f" (found: {fault})" if fault else ""))
         if self.failures:
             shot = os.path.join(os.getcwd(), f"{self.name}-failure.png")
@@ -560,3 +560,14 @@ class Case:
             x, y, w, h = self.geometry(wid)
             found.append((wid, x, y, w, h))
         return found
+
+
+def run_named_case(cases, usage, name_prefix, names=None):
+    """Entry point of a script holding several cases: its first argument names the case, and the
+    case reports as name_prefix + that name (dashes as underscores) unless names gives one."""
+    if len(sys.argv) < 3 or sys.argv[1] not in cases:
+        print(usage, file=sys.stderr)
+        sys.exit(2)
+    mode = sys.argv.pop(1)
+    name = (names or {}).get(mode) or name_prefix + mode.replace("-", "_")
+    Case(name).main(cases[mode])

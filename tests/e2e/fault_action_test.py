@@ -23,7 +23,7 @@ from zoneinfo import ZoneInfo
 import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import Case, CaseFailed, FakeClock, run, wait_until  # noqa: E402
+from e2e_lib import Case, CaseFailed, FakeClock, run, run_named_case, wait_until  # noqa: E402
 
 ZONE = "Europe/Berlin"
 TARGET = datetime.datetime(2027, 6, 15, 12, 0, tzinfo=ZoneInfo(ZONE))
@@ -123,8 +123,4 @@ CASES = {
 }
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3 or sys.argv[1] not in CASES:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    mode = sys.argv.pop(1)
-    Case(f"e2e_fault_{mode.replace('-', '_')}").main(CASES[mode])
+    run_named_case(CASES, __doc__, "e2e_fault_")

@@ -16,7 +16,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import MINIMIZE, START_STOP, STOP_ALARM, Case, CaseFailed, wait_until  # noqa: E402
+from e2e_lib import (MINIMIZE, START_STOP, STOP_ALARM, Case,  # noqa: E402
+                     run_named_case, wait_until)
 
 ACCESS_DENIED = ("raise dbus.exceptions.DBusException('Access denied', "
                  "name='org.freedesktop.DBus.Error.AccessDenied')")
@@ -116,11 +117,5 @@ def access_denied(case):
 
 
 if __name__ == "__main__":
-    cases = {"logind-absent": logind_absent, "access-denied": access_denied}
-    names = {"logind-absent": "e2e_fault_logind_absent",
-             "access-denied": "e2e_fault_access_denied_and_alarm"}
-    if len(sys.argv) < 3 or sys.argv[1] not in cases:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    mode = sys.argv.pop(1)
-    Case(names[mode]).main(cases[mode])
+    run_named_case({"logind-absent": logind_absent, "access-denied": access_denied}, __doc__,
+                   "e2e_fault_", names={"access-denied": "e2e_fault_access_denied_and_alarm"})

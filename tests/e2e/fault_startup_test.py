@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import AUTOSTART_BOX, CONFIG_TAB, Case, run, wait_until  # noqa: E402
+from e2e_lib import AUTOSTART_BOX, CONFIG_TAB, run, run_named_case, wait_until  # noqa: E402
 
 ENTRY = "VazuDozavere.desktop"
 
@@ -65,9 +65,4 @@ def autostart(case):
 
 
 if __name__ == "__main__":
-    cases = {"no-tray": no_tray, "autostart": autostart}
-    if len(sys.argv) < 3 or sys.argv[1] not in cases:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    mode = sys.argv.pop(1)
-    Case(f"e2e_fault_{mode.replace('-', '_')}").main(cases[mode])
+    run_named_case({"no-tray": no_tray, "autostart": autostart}, __doc__, "e2e_fault_")
