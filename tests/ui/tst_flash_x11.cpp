@@ -80,7 +80,8 @@ private Q_SLOTS:
 private:
     // Lets the flash run until the frame of the phase is on screen; false when the phase
     // passed before the screen showed it (a very busy machine).
-    bool seePhase(const ScreenFrameFlasher &flasher, int phase, const QColor &colour, const QColor &before);
+    bool seePhase(const ScreenFrameFlasher &flasher, int phase, const QColor &colour,
+                  const QList<QColor> &before);
     static void waitWhilePhase(const ScreenFrameFlasher &flasher, int phase);
 
     bool wrongColour = false;
@@ -109,16 +110,17 @@ void TestFlashX11::cleanup()
 }
 
 bool TestFlashX11::seePhase(const ScreenFrameFlasher &flasher, int phase, const QColor &colour,
-                           const QColor &before)
+                           const QList<QColor> &before)
 {
     // The phase cannot change while no events are processed, so a look at the screen taken
     // while it still holds belongs to it. Until the frame of the phase is drawn the screen
-    // shows what it showed before the phase, never another colour.
+    // shows what it showed before the phase, never another colour; the four edges are drawn
+    // one after another, so a part may already show the new colour.
     while (flasher.phase() == phase) {
         const QColor seen = screenPixel(borderPoints().first());
         if (seen == colour && borderIs(colour))
             return true;
-        if (seen != before) {
+        if (seen != colour && !before.contains(seen)) {
             qWarning() << "phase" << phase << "shows" << seen;
             wrongColour = true;
         }
@@ -152,14 +154,18 @@ void TestFlashX11::flashAndVanish()
         flasher.flash();
         // It returns at once: the frame is up, its later phases come from the event loop.
         QCOMPARE(flasher.phase(), 1);
-        if (seePhase(flasher, 1, Red, Backdrop)) {
+        const bool redShown = seePhase(flasher, 1, Red, {Backdrop});
+        if (redShown) {
             sawRed = true;
             // Only the 3-pixel frame: the screen inside it is untouched.
             QCOMPARE(screenPixel(Inside), insideBefore);
             QCOMPARE(screenPixel(QPoint(960, 540)), insideBefore);
         }
         waitWhilePhase(flasher, 1);
-        if (flasher.phase() == 2 && seePhase(flasher, 2, Green, Red))
+        // Red stays until green is drawn; a red frame not drawn in time leaves the window
+        // beneath showing instead.
+        const QList<QColor> beforeGreen = redShown ? QList{Red} : QList{Red, Backdrop};
+        if (flasher.phase() == 2 && seePhase(flasher, 2, Green, beforeGreen))
             sawGreen = true;
         waitWhilePhase(flasher, 2);
         QCOMPARE(flasher.phase(), 0);
@@ -184,7 +190,7 @@ void TestFlashX11::clicksGoThrough()
     bool pressedOnFrame = false;
     for (int attempt = 0; attempt < 5 && !pressedOnFrame; ++attempt) {
         flasher.flash();
-        if (seePhase(flasher, 1, Red, Backdrop)) {
+        if (seePhase(flasher, 1, Red, {Backdrop})) {
             // Pressed while the red frame is on screen over the backdrop; no event is
             // processed meanwhile, so the frame cannot go away first.
             QCOMPARE(QProcess::execute(xdotool, {u"mousemove"_s, u"1"_s, u"540"_s, u"click"_s, u"1"_s}), 0);
