@@ -83,6 +83,8 @@ private Q_SLOTS:
     void minimiseAndBack();
 
 private:
+    static QRect expectedPlace();
+
     std::unique_ptr<WindowFixture> f;
 };
 
@@ -108,35 +110,41 @@ void TestOverlayX11::cleanup()
         QFAIL(qPrintable(u"unexpected notice: "_s + notices.first().text));
 }
 
+// Where the overlay belongs: at the right edge, its 40 pixels just above the panel.
+QRect TestOverlayX11::expectedPlace()
+{
+    const int top = withPanel() ? 1080 - 40 - 40 : 1040;
+    return {1920 - OverlayTextWidth, top, OverlayTextWidth, 40};
+}
+
+// The place a user sees is the X server's. Qt's own copy of it can keep the frame's place
+// of the moment the window manager reparented the window, when its later move sends no
+// configure event, so it is not what is checked here.
 void TestOverlayX11::overlayAbovePanel()
 {
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed");
     TfMessage1 &overlay = *f->overlay;
     QCOMPARE(TfMessage1::TaskbarHeight(), withPanel() ? 40 : 0);
-    const int top = withPanel() ? 1080 - 40 - 40 : 1040;
 
     overlay.PaintRemaining(u"00:04:59"_s);
-    const int width = OverlayTextWidth;
-    QVERIFY(width > 0);
+    QVERIFY(OverlayTextWidth > 0);
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-    const QRect expected(1920 - width, top, width, 40);
-    // The first configure events after mapping can still come from the window manager's
-    // reparenting; wait until the overlay's place is settled.
-    QTRY_COMPARE_WITH_TIMEOUT(overlay.geometry(), expected, 2000);
+    const QRect expected = expectedPlace();
+    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(xdotool, overlay), expected, 5000);
 
     // The window manager leaves it there.
     QTest::qWait(200);
-    QCOMPARE(overlay.geometry(), expected);
-    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-    if (xdotool.isEmpty())
-        QSKIP("xdotool is not installed: the X server's own view of the overlay is not checked");
     QCOMPARE(serverGeometry(xdotool, overlay), expected);
 }
 
 void TestOverlayX11::overlayStaysOnTop()
 {
-    if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
-        QSKIP("xprop is not installed");
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty() || xdotool.isEmpty())
+        QSKIP("xprop or xdotool is not installed");
     TfMessage1 &overlay = *f->overlay;
     overlay.PaintRemaining(u"00:00:30"_s);
     overlay.show();
@@ -144,12 +152,12 @@ void TestOverlayX11::overlayStaysOnTop()
     QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
     QVERIFY(!netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
 
-    const QRect place = overlay.geometry();
     overlay.MakeTopmost();
     QVERIFY(overlay.isVisible());
-    QCOMPARE(overlay.geometry(), place);
     QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
     QTRY_VERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
+    // Kept at its place.
+    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(xdotool, overlay), expectedPlace(), 5000);
 
     // Hidden at a stop and shown by the next run: still above the others.
     overlay.hide();
@@ -176,9 +184,12 @@ void TestOverlayX11::minimiseAndBack()
         return;
     }
 
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is not installed");
     QTRY_VERIFY(window.trayIcon()->isAvailable());
     window.move(400, 300);
-    QTRY_COMPARE(window.pos(), QPoint(400, 300));
+    QTRY_COMPARE(serverGeometry(xdotool, window).topLeft(), QPoint(400, 300));
     WindowFixture::click(minimise);
     QVERIFY(!window.isVisible());
     QTRY_VERIFY(!window.windowHandle()->isExposed());
@@ -188,7 +199,7 @@ void TestOverlayX11::minimiseAndBack()
     Q_EMIT window.trayIcon()->leftDoubleClicked();
     QVERIFY(window.isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(window.pos(), QPoint(400, 300));
+    QTRY_COMPARE(serverGeometry(xdotool, window).topLeft(), QPoint(400, 300));
     QTRY_VERIFY(window.isActiveWindow());
     if (!QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
         QTRY_VERIFY(netWmState(window).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
