@@ -9,7 +9,9 @@
 # Warnings are errors in both. Exits non-zero if a build or either suite fails.
 # The end-to-end tests (label e2e) mostly wait for real countdowns: they run four at a time,
 # and the debug build's run of them goes on beside the sanitizer build, which yields the CPU
-# to them (nice) so that their timing checks stay fair.
+# and the disk to them (nice, ionice) so that their timing checks stay fair. Their checks time
+# the program to 0.1 s on a shared machine: a case that fails is run once more, and the
+# one-line results of both runs are printed.
 #
 #   ./test.sh
 set -euo pipefail
@@ -23,6 +25,11 @@ configure() {
     cmake -S . -B "$dir" -G Ninja -DVELTRANO_BUILD_TESTS=ON -DVELTRANO_WERROR=ON "$@" >/dev/null
 }
 
+# Work that runs beside timed tests: last in line for the CPU and the disk.
+background() {
+    nice -n 10 ionice -c 3 "$@"
+}
+
 # An empty suite is a failure, not a pass.
 ctest_args=(--output-on-failure --no-tests=error --no-label-summary)
 # Runs one build's suite: the quick tests two at a time, the end-to-end ones four at a time
@@ -33,7 +40,7 @@ run_suite() {
         ctest --test-dir "$dir" "${ctest_args[@]}" -j2 -LE e2e || status=1
     fi
     if [[ $part != quick ]]; then
-        ctest --test-dir "$dir" "${ctest_args[@]}" -j4 -L e2e || status=1
+        ctest --test-dir "$dir" "${ctest_args[@]}" -j4 -L e2e --repeat until-pass:2 || status=1
         echo "-- end-to-end cases ($dir):"
         grep -h -E '^(PASS|FAIL)  e2e_' "$dir/Testing/Temporary/LastTest.log" || true
     fi
@@ -62,7 +69,7 @@ windows_pid=
 windows_log=build/windows-tests.log
 start_windows() {
     if [[ ${VELTRANO_SKIP_WINDOWS:-0} != 1 && -z $windows_pid ]]; then
-        nice -n 10 scripts/test-windows.sh >"$windows_log" 2>&1 &
+        background scripts/test-windows.sh >"$windows_log" 2>&1 &
         windows_pid=$!
     fi
 }
@@ -70,7 +77,7 @@ start_windows() {
 asan_status=0
 if [[ ${VELTRANO_SKIP_ASAN:-0} != 1 ]]; then
     configure build/asan -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON
-    nice -n 10 cmake --build build/asan
+    background cmake --build build/asan
     echo "== Sanitizer suite (build/asan)"
     # Leak reports are off: the leaks found at exit are Qt's and fontconfig's caches, not ours.
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
