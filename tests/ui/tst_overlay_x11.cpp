@@ -30,8 +30,11 @@ bool withPanel()
 
 // Where the X server has the window, as xdotool reads it; an empty rectangle when it
 // cannot tell.
-QRect serverGeometry(const QString &xdotool, const QWidget &widget)
+QRect serverGeometry(const QWidget &widget)
 {
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    if (xdotool.isEmpty())
+        return {};
     QProcess process;
     process.start(xdotool, {u"getwindowgeometry"_s, u"--shell"_s, QString::number(widget.windowHandle()->winId())});
     if (!process.waitForFinished(10'000) || process.exitCode() != 0)
@@ -122,8 +125,7 @@ QRect TestOverlayX11::expectedPlace()
 // configure event, so it is not what is checked here.
 void TestOverlayX11::overlayAbovePanel()
 {
-    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-    if (xdotool.isEmpty())
+    if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
         QSKIP("xdotool is not installed");
     TfMessage1 &overlay = *f->overlay;
     QCOMPARE(TfMessage1::TaskbarHeight(), withPanel() ? 40 : 0);
@@ -133,17 +135,17 @@ void TestOverlayX11::overlayAbovePanel()
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
     const QRect expected = expectedPlace();
-    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(xdotool, overlay), expected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(overlay), expected, 5000);
 
     // The window manager leaves it there.
     QTest::qWait(200);
-    QCOMPARE(serverGeometry(xdotool, overlay), expected);
+    QCOMPARE(serverGeometry(overlay), expected);
 }
 
 void TestOverlayX11::overlayStaysOnTop()
 {
-    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-    if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty() || xdotool.isEmpty())
+    if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
         QSKIP("xprop or xdotool is not installed");
     TfMessage1 &overlay = *f->overlay;
     overlay.PaintRemaining(u"00:00:30"_s);
@@ -157,7 +159,7 @@ void TestOverlayX11::overlayStaysOnTop()
     QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
     QTRY_VERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
     // Kept at its place.
-    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(xdotool, overlay), expectedPlace(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(overlay), expectedPlace(), 5000);
 
     // Hidden at a stop and shown by the next run: still above the others.
     overlay.hide();
@@ -184,12 +186,11 @@ void TestOverlayX11::minimiseAndBack()
         return;
     }
 
-    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-    if (xdotool.isEmpty())
+    if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
         QSKIP("xdotool is not installed");
     QTRY_VERIFY(window.trayIcon()->isAvailable());
     window.move(400, 300);
-    QTRY_COMPARE(serverGeometry(xdotool, window).topLeft(), QPoint(400, 300));
+    QTRY_COMPARE(serverGeometry(window).topLeft(), QPoint(400, 300));
     WindowFixture::click(minimise);
     QVERIFY(!window.isVisible());
     QTRY_VERIFY(!window.windowHandle()->isExposed());
@@ -199,7 +200,7 @@ void TestOverlayX11::minimiseAndBack()
     Q_EMIT window.trayIcon()->leftDoubleClicked();
     QVERIFY(window.isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(serverGeometry(xdotool, window).topLeft(), QPoint(400, 300));
+    QTRY_COMPARE(serverGeometry(window).topLeft(), QPoint(400, 300));
     QTRY_VERIFY(window.isActiveWindow());
     if (!QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
         QTRY_VERIFY(netWmState(window).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
