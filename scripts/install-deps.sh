@@ -26,8 +26,10 @@ packages+=(
     desktop-file-utils appstream file dpkg-dev
     clang libclang-rt-14-dev pkgconf
 )
-# The Windows cross-build and its test runner (scripts/test-windows.sh).
-windows_packages=(g++-mingw-w64-x86-64 wine wine64)
+# The Windows cross-build and its test runner (scripts/test-windows.sh); Qt for Windows is built
+# from Debian's source package with Qt's host tools (scripts/build-qt-windows.sh); the installer
+# is made with NSIS.
+windows_packages=(g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools nsis zip)
 
 if [[ ${VELTRANO_WITH_WINDOWS:-1} == 1 ]]; then
     packages+=("${windows_packages[@]}")
