@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 namespace veltrano {
@@ -40,6 +41,20 @@ void GetProperty(const QDBusConnection &bus, const QString &service, const QStri
                 value = qvariant_cast<QDBusVariant>(arguments.first()).variant();
         }
         handler(call, value);
+    });
+}
+
+void AskNameHasOwner(const QDBusConnection &bus, const QString &name, QObject *context,
+                     std::function<void(bool owned)> handler)
+{
+    QDBusMessage hasOwner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("NameHasOwner"));
+    hasOwner << name;
+    WhenFinished(bus.asyncCall(hasOwner), context, [handler = std::move(handler)](const QDBusPendingCall &call) {
+        const QDBusPendingReply<bool> owned(call);
+        handler(!owned.isError() && owned.value());
     });
 }
 

@@ -25,4 +25,9 @@ void GetProperty(const QDBusConnection &bus, const QString &service, const QStri
                  const QString &interface, const QString &name, QObject *context,
                  std::function<void(const QDBusPendingCall &, const QVariant &)> handler);
 
+// Asks the bus whether name has an owner now (no service is started for it) and hands the
+// answer to handler; no bus at all counts as no owner.
+void AskNameHasOwner(const QDBusConnection &bus, const QString &name, QObject *context,
+                     std::function<void(bool owned)> handler);
+
 } // namespace veltrano

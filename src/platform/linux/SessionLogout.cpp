@@ -4,7 +4,6 @@
 #include "Logind.h"
 
 #include <QDBusConnection>
-#include <QDBusPendingReply>
 
 #include <array>
 
@@ -56,17 +55,9 @@ void SessionLogout::tryManager(std::size_t index, OutcomeHandler done)
         terminateOwnSession(std::move(done));
         return;
     }
-    const SessionManager &manager = sessionManagers()[index];
-    QDBusMessage hasOwner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                           QStringLiteral("/org/freedesktop/DBus"),
-                                                           QStringLiteral("org.freedesktop.DBus"),
-                                                           QStringLiteral("NameHasOwner"));
-    hasOwner << QString(manager.service);
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    WhenFinished(bus.asyncCall(hasOwner), this, [this, index, done = std::move(done)](const QDBusPendingCall &call) {
-        // No session bus at all counts as no session manager.
-        const QDBusPendingReply<bool> owned(call);
-        if (owned.isError() || !owned.value()) {
+    AskNameHasOwner(QDBusConnection::sessionBus(), sessionManagers()[index].service, this,
+                    [this, index, done = std::move(done)](bool owned) {
+        if (!owned) {
             tryManager(index + 1, done);
             return;
         }
