@@ -2,6 +2,8 @@
 
 #include "ActionReasons.h"
 
+#include <QTimer>
+
 // Xlib's macros clash with Qt's names; keep them after every Qt header.
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
@@ -31,21 +33,33 @@ DpmsMonitorOff::DpmsMonitorOff(DpmsCalls calls)
 {
 }
 
-ActionOutcome DpmsMonitorOff::perform() const
+void DpmsMonitorOff::turnOff(QObject *context, MonitorOffHandler done)
+{
+    QTimer::singleShot(0, context, [done = std::move(done), attempt = attempt()] { done(attempt); });
+}
+
+MonitorOffAttempt DpmsMonitorOff::attempt() const
 {
     Display *display = m_calls.openDisplay();
     if (!display)
-        return ActionOutcome::failure(reasons::noX11Display());
+        return MonitorOffAttempt::notHere(reasons::noX11Display());
     // Without the extension DPMSInfo and friends answer garbage; ask before forcing anything.
-    ActionOutcome outcome = ActionOutcome::failure(reasons::noDpms());
+    MonitorOffAttempt result = MonitorOffAttempt::notHere(reasons::noDpms());
     if (m_calls.queryExtension(display) && m_calls.capable(display)) {
         // A server with DPMS switched off ignores a forced level until it is enabled.
         m_calls.enable(display);
-        outcome = m_calls.forceLevel(display, DpmsOffLevel) ? ActionOutcome::success()
-                                                            : ActionOutcome::failure(reasons::noDpms());
+        result = m_calls.forceLevel(display, DpmsOffLevel) ? MonitorOffAttempt::off()
+                                                           : MonitorOffAttempt::failed(reasons::noDpms());
     }
     m_calls.closeDisplay(display);
-    return outcome;
+    return result;
+}
+
+ActionOutcome DpmsMonitorOff::perform() const
+{
+    const MonitorOffAttempt result = attempt();
+    return result.result == MonitorOffAttempt::Result::Off ? ActionOutcome::success()
+                                                           : ActionOutcome::failure(result.reason);
 }
 
 } // namespace veltrano

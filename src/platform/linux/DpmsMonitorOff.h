@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionOutcome.h"
+#include "MonitorOffPath.h"
 
 #include <functional>
 
@@ -27,11 +28,15 @@ struct DpmsCalls
 
 // Turns the monitor off through X11 DPMS, on the display named by DISPLAY. A display server
 // that is not X11, or an X server without DPMS, is a reported failure: nothing is sent then.
-class DpmsMonitorOff
+class DpmsMonitorOff final : public MonitorOffPath
 {
 public:
     explicit DpmsMonitorOff(DpmsCalls calls = DpmsCalls::xlib());
 
+    void turnOff(QObject *context, MonitorOffHandler done) override;
+
+    // The same at once: the X11 calls are quick and local.
+    MonitorOffAttempt attempt() const;
     ActionOutcome perform() const;
 
 private:

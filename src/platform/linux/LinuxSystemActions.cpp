@@ -1,11 +1,10 @@
 #include "LinuxSystemActions.h"
 
 #include "LogindPower.h"
+#include "MonitorOff.h"
 #include "NetworkManagerHangUp.h"
 #include "SessionLock.h"
 #include "SessionLogout.h"
-
-#include <QTimer>
 
 namespace veltrano {
 
@@ -20,7 +19,7 @@ LinuxSystemActions::LinuxSystemActions(DpmsCalls dpms, QObject *parent)
     , m_logout(new SessionLogout(this))
     , m_lock(new SessionLock(this))
     , m_hangUp(new NetworkManagerHangUp(this))
-    , m_monitor(std::move(dpms))
+    , m_monitor(new MonitorOff(MonitorOff::desktopPaths(dpms), this))
 {
 }
 
@@ -41,13 +40,9 @@ void LinuxSystemActions::perform(ActionKind kind)
     case ActionKind::HangUp:
         m_hangUp->perform(done);
         break;
-    case ActionKind::MonitorOff: {
-        // The X11 calls are quick and local; the outcome still arrives after perform returns,
-        // like every other one.
-        const ActionOutcome outcome = m_monitor.perform();
-        QTimer::singleShot(0, this, [this, kind, outcome] { report(kind, outcome); });
+    case ActionKind::MonitorOff:
+        m_monitor->perform(done);
         break;
-    }
     default:
         break;
     }

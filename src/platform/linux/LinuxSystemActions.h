@@ -6,13 +6,14 @@
 namespace veltrano {
 
 class LogindPower;
+class MonitorOff;
 class NetworkManagerHangUp;
 class SessionLock;
 class SessionLogout;
 
 // The action list's operating-system actions on a Linux desktop: logind for power and
-// lock, the session manager for log-off, X11 DPMS for the monitor, NetworkManager for the
-// dial-up hang-up. Each only on the buses named by the standard environment variables.
+// lock, the session manager for log-off, the desktop or the display server for the monitor
+// (MonitorOff), NetworkManager for the dial-up hang-up. Each only on the buses named by the standard environment variables.
 class LinuxSystemActions final : public SystemActions
 {
     Q_OBJECT
@@ -31,7 +32,7 @@ private:
     SessionLogout *m_logout;
     SessionLock *m_lock;
     NetworkManagerHangUp *m_hangUp;
-    DpmsMonitorOff m_monitor;
+    MonitorOff *m_monitor;
 };
 
 } // namespace veltrano
