@@ -1,6 +1,7 @@
 #include "PlatformServices.h"
 
 #include "DesktopNotifier.h"
+#include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
 #include "ModuleSoundPlayer.h"
 #include "ProgramState.h"
@@ -9,7 +10,7 @@
 #include "TimerFdWakeTimer.h"
 #include "XdgAutoStartStore.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <malloc.h>
 
@@ -36,6 +37,7 @@ struct PlatformServices::Owned
     ModuleSoundPlayer reminderSound{QString::fromLatin1(ReminderSoundResource)};
     ModuleSoundPlayer alarmSound{QString::fromLatin1(AlarmSoundResource)};
     ScreenFrameFlasher flasher;
+    NoScreenFlash noFlash;
     XdgAutoStartStore autoStart{QStringLiteral(VELTRANO_APP_ID)};
     LinuxSystemActions actions;
     DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
@@ -48,7 +50,11 @@ PlatformServices::PlatformServices()
     m_services.timer = &m_owned->timer;
     m_services.reminderSound = &m_owned->reminderSound;
     m_services.alarmSound = &m_owned->alarmSound;
-    m_services.flasher = &m_owned->flasher;
+    // Edge windows that the compositor places anywhere would be no frame.
+    if (PlacesOwnWindows(QGuiApplication::platformName()))
+        m_services.flasher = &m_owned->flasher;
+    else
+        m_services.flasher = &m_owned->noFlash;
     m_services.autoStart = &m_owned->autoStart;
     m_services.actions = &m_owned->actions;
     m_services.notifier = &m_owned->notifier;

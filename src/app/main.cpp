@@ -1,3 +1,4 @@
+#include "DisplayPlatform.h"
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     // The two sounds are ready before any window exists.
     LoadEmbeddedSounds();
     PrepareProcess();
+    UseXWaylandWhereAvailable();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
@@ -21,6 +23,7 @@ int main(int argc, char *argv[])
     // The window hides into the tray; only the close button ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     LoadBuiltInFonts();
+    ReportDisplayLimits();
 
     PlatformServices platform;
     TfShutDown1 mainWindow(platform.services());

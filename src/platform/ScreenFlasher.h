@@ -11,4 +11,11 @@ public:
     virtual void flash() = 0;
 };
 
+// Where no frame can be put at the screen's edges: nothing flashes.
+class NoScreenFlash final : public ScreenFlasher
+{
+public:
+    void flash() override {}
+};
+
 } // namespace veltrano
