@@ -18,7 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import (CONFIG_TAB, LEAD_SPINNER, MISSION_TAB, REMINDER_BOX,  # noqa: E402
                      REMINDER_SCREEN_BOX, REMINDER_SOUND_BOX, SHOW_OVERLAY_BOX, START_STOP, Case,
-                     CaseFailed, root_pixels, run, wait_until)
+                     root_pixels, run, wait_until)
 
 TOLERANCE_S = 0.1
 FLASH_COLOURS = ((255, 0, 0), (0, 255, 0))
@@ -151,20 +151,7 @@ def body(case):
     check_border(case)
     check_tool_tip(case, icon)
 
-    if not case.check(not case.logged_calls(logind_log, "PowerOff"),
-                      "no PowerOff before the deadline"):
-        raise CaseFailed("PowerOff called early")
-    calls = wait_until(75, lambda: case.logged_calls(logind_log, "PowerOff"), 0.01)
-    if not calls:
-        raise CaseFailed("logind received no PowerOff within 75 s of the click")
-    delay = calls[0][0] - clicked
-    case.check(abs(delay - 60.0) <= TOLERANCE_S,
-               f"PowerOff {delay:.3f} s after the click (60 s ± {TOLERANCE_S} s)")
-    case.check(calls[0][1] == "PowerOff False", f'call logged as "{calls[0][1]}"')
-    time.sleep(2.0)
-    calls = case.logged_calls(logind_log, "PowerOff")
-    case.check(len(calls) == 1, f"exactly one PowerOff ({len(calls)} logged)")
-    case.check(case.alive(), "the program is still running")
+    delay = case.check_one_power_off(logind_log, clicked, TOLERANCE_S)
     return f"reminder sound, border and tool tip seen; PowerOff(false) {delay:.3f} s after the click"
 
 

@@ -219,6 +219,9 @@ class Case:
             print(f"usage: {sys.argv[0]} PATH-TO-veltrano", file=sys.stderr)
             sys.exit(2)
         for var in ("DISPLAY", "DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+            # A Wayland session without XWayland has no X display.
+            if var == "DISPLAY" and os.environ.get("WAYLAND_DISPLAY"):
+                continue
             if not os.environ.get(var):
                 print(f"{name}: run under with-private-buses.sh and with-virtual-display.sh",
                       file=sys.stderr)
@@ -368,6 +371,25 @@ class Case:
         except OSError:
             pass
         return calls
+
+    def check_one_power_off(self, logind_log, clicked, tolerance):
+        """Checks that logind gets exactly one PowerOff(false), 60 s after clicked (within
+        tolerance), and that the program runs on; returns the delay."""
+        if not self.check(not self.logged_calls(logind_log, "PowerOff"),
+                          "no PowerOff before the deadline"):
+            raise CaseFailed("PowerOff called early")
+        calls = wait_until(75, lambda: self.logged_calls(logind_log, "PowerOff"), 0.01)
+        if not calls:
+            raise CaseFailed("logind received no PowerOff within 75 s of the click")
+        delay = calls[0][0] - clicked
+        self.check(abs(delay - 60.0) <= tolerance,
+                   f"PowerOff {delay:.3f} s after the click (60 s ± {tolerance} s)")
+        self.check(calls[0][1] == "PowerOff False", f'call logged as "{calls[0][1]}"')
+        time.sleep(2.0)
+        calls = self.logged_calls(logind_log, "PowerOff")
+        self.check(len(calls) == 1, f"exactly one PowerOff ({len(calls)} logged)")
+        self.check(self.alive(), "the program is still running")
+        return delay
 
     def start_pulseaudio(self):
         """A PulseAudio server with one null sink, private to this case."""
