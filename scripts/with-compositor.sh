@@ -10,7 +10,8 @@
 # The command gets WAYLAND_DISPLAY, XDG_RUNTIME_DIR, XDG_SESSION_TYPE=wayland,
 # VELTRANO_COMPOSITOR (the compositor's name) and, with XWayland, DISPLAY (and XAUTHORITY for
 # mutter); QT_QPA_PLATFORM is left unset, as in a user's session. Needs root (for the
-# namespaces). Environment: VELTRANO_X11_TIMEOUT (seconds, default 30) bounds each start-up step.
+# namespaces). Exits with 77 (a skip for ctest) when not root or when the compositor is not
+# installed. Environment: VELTRANO_X11_TIMEOUT (seconds, default 30) bounds each start-up step.
 set -euo pipefail
 
 usage() {
@@ -36,10 +37,14 @@ case ${1:-} in
     ;;
 mutter | weston)
     (($# >= 2)) || usage
-    command -v "$1" >/dev/null || {
-        echo "${0##*/}: $1 is not installed" >&2
-        exit 2
-    }
+    if ! command -v "$1" >/dev/null; then
+        echo "${0##*/}: $1 is not installed; skipped" >&2
+        exit 77
+    fi
+    if ((EUID != 0)); then
+        echo "${0##*/}: private namespaces need root; skipped" >&2
+        exit 77
+    fi
     exec unshare --mount --net --propagation private "$self" --in-namespace "$@"
     ;;
 *)
