@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
-# Runs a command in a Wayland session of its own: a headless compositor, mutter or weston,
+# Runs a command in a Wayland session of its own: a headless compositor, mutter, weston or sway,
 # with XWayland unless --no-xwayland is given, on private D-Bus buses
 # (scripts/with-private-buses.sh), inside private mount and network namespaces with a /tmp of
 # their own, so that its X display and sockets clash with no other test. Exits with the
 # command's status; everything started here is stopped on the way out.
 #
-#   scripts/with-compositor.sh mutter|weston [--no-xwayland] CMD [ARGS...]
+#   scripts/with-compositor.sh mutter|weston|sway [--no-xwayland] CMD [ARGS...]
 #
 # The command gets WAYLAND_DISPLAY, XDG_RUNTIME_DIR, XDG_SESSION_TYPE=wayland,
 # VELTRANO_COMPOSITOR (the compositor's name) and, with XWayland, DISPLAY (and XAUTHORITY for
-# mutter); QT_QPA_PLATFORM is left unset, as in a user's session. Needs root (for the
+# mutter, SWAYSOCK for sway); QT_QPA_PLATFORM is left unset, as in a user's session. Needs root (for the
 # namespaces). Exits with 77 (a skip for ctest) when not root or when the compositor is not
 # installed. Environment: VELTRANO_X11_TIMEOUT (seconds, default 30) bounds each start-up step.
 set -euo pipefail
 
 usage() {
-    echo "usage: ${0##*/} mutter|weston [--no-xwayland] CMD [ARGS...]" >&2
+    echo "usage: ${0##*/} mutter|weston|sway [--no-xwayland] CMD [ARGS...]" >&2
     exit 2
 }
 
@@ -35,7 +35,7 @@ case ${1:-} in
 --on-buses)
     shift
     ;;
-mutter | weston)
+mutter | weston | sway)
     (($# >= 2)) || usage
     if ! command -v "$1" >/dev/null; then
         echo "${0##*/}: $1 is not installed; skipped" >&2
@@ -86,10 +86,31 @@ weston)
     ((xwayland)) && args+=(--xwayland)
     guard_start_daemon weston "${args[@]}"
     ;;
+sway)
+    # sway refuses to run as root: it runs as nobody, who must reach its runtime folder.
+    chmod 711 "$guard_dir"
+    chown nobody:nogroup "$XDG_RUNTIME_DIR"
+    ((xwayland)) || echo "xwayland disable" >"$guard_dir/sway.conf"
+    touch "$guard_dir/sway.conf"
+    chmod 644 "$guard_dir/sway.conf"
+    guard_start_daemon env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups sway -c "$guard_dir/sway.conf"
+    # sway names its sockets itself.
+    socket=wayland-1
+    ;;
 esac
 compositor_pid=${guard_pids[-1]}
 guard_wait_for "$compositor_pid" "$timeout_s" "$compositor (Wayland socket)" test -S "$XDG_RUNTIME_DIR/$socket"
 export WAYLAND_DISPLAY=$socket
+if [[ $compositor == sway ]]; then
+    # shellcheck disable=SC2317 # called through guard_wait_for
+    sway_ipc() {
+        local sockets=("$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
+        [[ -S ${sockets[0]} ]] && SWAYSOCK=${sockets[0]}
+    }
+    guard_wait_for "$compositor_pid" "$timeout_s" "sway (IPC socket)" sway_ipc
+    export SWAYSOCK
+fi
 
 # shellcheck disable=SC2317 # called through guard_wait_for
 x_display_answers() {

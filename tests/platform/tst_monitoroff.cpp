@@ -1,6 +1,6 @@
 // "关显示器" by the first way the desktop offers: GNOME's Mutter and KDE's kglobalaccel as
 // python-dbusmock stand-ins on a private session bus, X11 DPMS through its seam, sway's IPC
-// through a socket of the test's own; and Mutter itself when run beside a headless mutter.
+// through a socket of the test's own; and Mutter and sway themselves when run beside them.
 #include "DBusMock.h"
 #include "DpmsMonitorOff.h"
 #include "MonitorOff.h"
@@ -95,11 +95,17 @@ private Q_SLOTS:
     void sway();
     void swayGone();
     void realMutter();
+    void realSway();
+
+private:
+    QByteArray m_swaySocket; // of a real sway beside the test
 };
 
 void TestMonitorOff::initTestCase()
 {
     RequirePrivateBuses();
+    // Only the cases that want sway find it.
+    m_swaySocket = qgetenv("SWAYSOCK");
     qunsetenv("SWAYSOCK");
 }
 
@@ -248,6 +254,25 @@ void TestMonitorOff::realMutter()
     QVERIFY(outcome);
     QVERIFY2(outcome->ok, qPrintable(outcome->reason));
     QTRY_COMPARE(powerSaveMode(), 3);
+    QCOMPARE(none.forced, 0);
+}
+
+// Beside a real headless sway (scripts/with-compositor.sh sway): it takes the command. Its
+// headless outputs keep reporting "dpms": true, so the reply is what can be checked.
+void TestMonitorOff::realSway()
+{
+    if (qgetenv("VELTRANO_COMPOSITOR") != "sway")
+        QSKIP("runs beside a headless sway only");
+    QVERIFY(!m_swaySocket.isEmpty());
+    qputenv("SWAYSOCK", m_swaySocket);
+    DpmsServer none;
+    MonitorOff monitor(MonitorOff::desktopPaths(none.seam()));
+
+    const std::optional<ActionOutcome> outcome = turnOff(monitor);
+    qunsetenv("SWAYSOCK");
+
+    QVERIFY(outcome);
+    QVERIFY2(outcome->ok, qPrintable(outcome->reason));
     QCOMPARE(none.forced, 0);
 }
 
