@@ -26,9 +26,9 @@ packages+=(
     desktop-file-utils appstream file dpkg-dev
     clang libclang-rt-14-dev pkgconf
 )
-# Real Wayland compositors for the desktop tests (headless mutter and weston, each with XWayland),
+# Real Wayland compositors for the desktop tests (headless mutter, weston and sway, with XWayland),
 # and Qt's wayland platform for the run without XWayland.
-packages+=(mutter weston xwayland qt6-wayland)
+packages+=(mutter weston sway xwayland qt6-wayland)
 # The Windows cross-build and its test runner (scripts/test-windows.sh); Qt for Windows is built
 # from Debian's source package with Qt's host tools (scripts/build-qt-windows.sh); the installer
 # is made with NSIS.
