@@ -26,6 +26,9 @@ packages+=(
     desktop-file-utils appstream file dpkg-dev
     clang libclang-rt-14-dev pkgconf
 )
+# A real StatusNotifierItem tray host: headless sway with swaybar, XWayland for the program on
+# xcb, wayvnc for a pointer that sway's seat can click with, grim for screenshots.
+packages+=(sway xwayland wayvnc grim libxfixes-dev)
 # The Windows cross-build and its test runner (scripts/test-windows.sh); Qt for Windows is built
 # from Debian's source package with Qt's host tools (scripts/build-qt-windows.sh); the installer
 # is made with NSIS.
