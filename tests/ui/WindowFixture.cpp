@@ -100,7 +100,7 @@ void NoticeCatcher::answer()
     modal->close();
 }
 
-WindowFixture::WindowFixture()
+WindowFixture::WindowFixture(TrayHostWatch *trayHosts)
 {
     ResetProgramState();
     OverlayTextWidth = 0;
@@ -113,6 +113,7 @@ WindowFixture::WindowFixture()
     services.alarmSound = &alarmSound;
     services.flasher = &flasher;
     services.executablePath = QCoreApplication::applicationFilePath();
+    services.trayHosts = trayHosts;
 
     // Start-up order: the main window, then the overlay.
     window = std::make_unique<TfShutDown1>(services);

@@ -21,6 +21,7 @@ class QWidget;
 namespace veltrano {
 class TfMessage1;
 class TfShutDown1;
+class TrayHostWatch;
 } // namespace veltrano
 
 namespace veltrano::test {
@@ -80,7 +81,8 @@ private:
 class WindowFixture
 {
 public:
-    WindowFixture();
+    // trayHosts: where the tray icon learns of tray hosts; none: the tray is always there.
+    explicit WindowFixture(TrayHostWatch *trayHosts = nullptr);
     ~WindowFixture();
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
