@@ -44,7 +44,8 @@ if [[ ${1:-} == --inside ]]; then
     session=$VELTRANO_SWAY_DIR
     guard_init veltrano-sway
     export XDG_RUNTIME_DIR=$session/runtime HOME=$session/home
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+    chmod 700 "$XDG_RUNTIME_DIR" "$HOME"
 
     # The bar starts through this gate, so that a case can start the program first.
     cat >"$session/bar-gate.sh" <<EOF

@@ -13,7 +13,7 @@ import time
 import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import MINIMIZE, Case, CaseFailed, run, wait_until  # noqa: E402
+from e2e_lib import MINIMIZE, Case, CaseFailed, ppm_image, run, wait_until  # noqa: E402
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 # The bar: 23 pixels at the bottom of the 1280x800 output, tray icons at its right end.
@@ -35,17 +35,7 @@ def grim(path=None):
     """The output as (width, height, rgb bytes); also saved as PNG at path."""
     if path:
         run("grim", "-t", "png", path)
-    data = subprocess.run(["grim", "-t", "ppm", "-"], check=True, capture_output=True).stdout
-    header, pos = [], 0
-    while len(header) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        header.append(data[pos:end])
-        pos = end
-    return int(header[1]), int(header[2]), data[pos + 1:]
+    return ppm_image(subprocess.run(["grim", "-t", "ppm", "-"], check=True, capture_output=True).stdout)
 
 
 def icon_place():
