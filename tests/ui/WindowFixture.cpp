@@ -146,6 +146,16 @@ bool WindowFixture::showWindow()
     return QTest::qWaitForWindowExposed(window.get());
 }
 
+int WindowFixture::execUntilQuit(const std::function<void()> &action)
+{
+    QTimer::singleShot(0, qApp, action);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+    guard.start(10'000);
+    return QApplication::exec();
+}
+
 void WindowFixture::click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());

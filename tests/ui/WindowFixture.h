@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -111,6 +112,9 @@ public:
 
     // Clicks a button with the left mouse button at its centre.
     static void click(QAbstractButton *button);
+    // Runs the application's event loop with action queued in it; the loop's exit status, or 2
+    // when nothing ended it within 10 s.
+    static int execUntilQuit(const std::function<void()> &action);
 
     // Moves both clocks by ms, stopping at every moment the wake timer is armed for and
     // firing it there, as the real timer would. Returns how many times it fired.

@@ -350,12 +350,7 @@ void TestTrayStatusNotifier::menuQuitEntryEndsARunWithoutItsAction()
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
     QVERIFY(Running);
     QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
-    QTimer::singleShot(0, qApp, [this] { clickEntry(u"退出"_s); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
-    guard.start(10s);
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(WindowFixture::execUntilQuit([this] { clickEntry(u"退出"_s); }), 0);
     QCOMPARE(aboutToQuit.count(), 1);
     QVERIFY(f->actions.performed.isEmpty());
 }
