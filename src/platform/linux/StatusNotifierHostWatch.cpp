@@ -1,11 +1,8 @@
 #include "StatusNotifierHostWatch.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusInterface>
 #include <QDBusReply>
-#include <QDBusVariant>
 
 namespace veltrano {
 namespace {
@@ -13,12 +10,15 @@ namespace {
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
-QDBusMessage hostRegisteredQuery()
+// Asked as Qt asks when it makes its first tray icon (through the watcher's introspected
+// interface), so that both come to the same answer.
+bool HostRegistered(const QDBusConnection &bus)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    message.setArguments({WatcherService, QStringLiteral("IsStatusNotifierHostRegistered")});
-    return message;
+    const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(WatcherService);
+    if (!owned.isValid() || !owned.value())
+        return false;
+    const QDBusInterface watcher(WatcherService, WatcherPath, WatcherService, bus);
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
 }
 
 } // namespace
@@ -35,25 +35,14 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection &bus, QOb
     for (const char *signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(WatcherService, WatcherPath, WatcherService, QString::fromLatin1(signal), this, SLOT(refresh()));
 
-    // The answer at start-up is needed at once: the icon is made, or not, right
-    // after.
-    const QDBusReply<bool> owned = m_bus.interface()->isServiceRegistered(WatcherService);
-    if (owned.isValid() && owned.value()) {
-        const QDBusMessage reply = m_bus.call(hostRegisteredQuery(), QDBus::Block, 2'000);
-        m_registered = reply.type() == QDBusMessage::ReplyMessage
-            && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
-    }
+    // The answer at start-up is needed at once: the icon is made, or not, right after.
+    m_registered = HostRegistered(m_bus);
 }
 
 void StatusNotifierHostWatch::refresh()
 {
-    auto *pending = new QDBusPendingCallWatcher(m_bus.asyncCall(hostRegisteredQuery(), 2'000), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *call;
-        // A watcher that does not answer has no host for us.
-        setRegistered(reply.isValid() && reply.value().variant().toBool());
-    });
+    // Rare (a panel starting or stopping), and the icon may be made right after.
+    setRegistered(HostRegistered(m_bus));
 }
 
 void StatusNotifierHostWatch::setRegistered(bool registered)
