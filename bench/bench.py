@@ -309,7 +309,7 @@ class Bench:
         self.rounds = 1 if self.short else args.rounds
         self.work = tempfile.mkdtemp(prefix='veltrano-bench.')
         os.chmod(self.work, 0o755)
-        self.results = {'veltrano': [], 'bare': [], 'peer': []}
+        self.results = {'veltrano': [], 'bare': [], 'peer': [], 'veltrano-sni': []}
         self.firing = {'veltrano': [], 'peer': []}
         self.notes = []
 
@@ -486,6 +486,32 @@ class Bench:
         self.results['veltrano'].append(record)
         log('veltrano', fmt_record(record))
 
+    def run_veltrano_sni(self):
+        """Counting down with the icon on a StatusNotifierItem host (bench/sni_host.py, which
+        reads the icon and tool tip again at each change, as a panel does) instead of the X11
+        tray: what the 500 ms tray frames cost there."""
+        host_log = os.path.join(self.work, f'sni-host-{time.monotonic_ns()}.log')
+        with open(host_log, 'w') as log_file:
+            host = spawn(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                           'sni_host.py')], stdout=log_file,
+                         stderr=subprocess.STDOUT)
+        self._wait_name('--session', 'org.kde.StatusNotifierWatcher')
+        record = {}
+        process, _ = self.launch('veltrano')
+        self.maps.wait_map(process.pid)
+        wait_idle(process)
+        self.start_countdown_by_clicks(process)
+        self.measure_countdown(process, record)
+        record.pop('_armed_wall', None)
+        stop(process)
+        stop(host)
+        with open(host_log) as f:
+            match = re.search(r'IconPixmap=(\d+) ToolTip=(\d+)', f.read())
+        if match:
+            record['host_icon_reads'], record['host_tooltip_reads'] = int(match.group(1)), int(match.group(2))
+        self.results['veltrano-sni'].append(record)
+        log('veltrano on a StatusNotifierItem host', fmt_record(record))
+
     def run_bare(self):
         record = {}
         process, _ = self.start_up('bare', record)
@@ -548,11 +574,13 @@ class Bench:
                     self.run_peer_idle()
                     self.run_peer_countdown(fire=False)
                 self.run_veltrano(during_wait=others)
+                self.run_veltrano_sni()
             else:
                 self.run_veltrano()
                 self.run_bare()
                 self.run_peer_idle()
                 self.run_peer_countdown(fire=True)
+                self.run_veltrano_sni()
 
 
 def fmt_record(record):
@@ -693,6 +721,22 @@ def write_report(bench, out_md, out_png, meta):
     goal('PowerOff ≤ 10 ms after the deadline in every run, never before',
          bool(v_fire) and min(v_fire) >= 0 and max(v_fire) <= 10,
          f'{min(v_fire):.1f} … {max(v_fire):.1f} ms over {len(v_fire)} runs' if v_fire else 'not measured')
+    sni_keys = (('count_cpu_ms_min', 'CPU counting down', 'ms/min'),
+                ('count_vcsw_min', 'Voluntary context switches counting down', '/min'),
+                ('wakeups_s', 'Wake-ups counting down (strace)', '/s'))
+    lines += ['## The tray icon on a StatusNotifierItem host', '',
+              'Veltrano counting down once more with a StatusNotifierItem host on the session bus '
+              '(`bench/sni_host.py`: the watcher with a host registered, reading IconPixmap and ToolTip '
+              'again at each NewIcon and NewToolTip, as a panel does), so that its icon goes over D-Bus '
+              'instead of to the X11 tray.', '',
+              '| Figure | X11 tray (XEmbed) | StatusNotifierItem host | SNI / XEmbed |', '| --- | --- | --- | --- |']
+    for key, label, unit in sni_keys:
+        lines.append(f'| {label} ({unit}) | {triple(values(results, "veltrano", key))} | '
+                     f'{triple(values(results, "veltrano-sni", key))} | '
+                     f'{ratio(values(results, "veltrano-sni", key), values(results, "veltrano", key))} |')
+    reads = [(r.get('host_icon_reads'), r.get('host_tooltip_reads')) for r in results['veltrano-sni']]
+    lines += ['', 'Reads by the host over the whole run (icon, tool tip): '
+              + (', '.join(f'{a}, {b}' for a, b in reads) or 'not measured') + '.', '']
     lines += ['## Goals', '', '| Goal | Result | Measured |', '| --- | --- | --- |', *goals, '']
     lines += bench.notes
     with open(out_md, 'w') as f:
@@ -731,7 +775,8 @@ def chart(v_fire, p_fire, p_from_map, out_png, date):
 
 
 def check_complete(bench):
-    missing = []
+    missing = [f'veltrano-sni:{key}' for key in ('count_cpu_ms_min', 'wakeups_s')
+               if not values(bench.results, 'veltrano-sni', key)]
     for key, _, _, applies in FIGURES:
         for program in applies:
             if key == 'fire_ms' and program == 'peer' and bench.short:

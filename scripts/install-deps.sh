@@ -27,8 +27,10 @@ packages+=(
     clang libclang-rt-14-dev pkgconf
 )
 # Real Wayland compositors for the desktop tests (headless mutter, weston and sway, with XWayland),
-# and Qt's wayland platform for the run without XWayland.
-packages+=(mutter weston sway xwayland qt6-wayland)
+# and Qt's wayland platform for the run without XWayland. sway's swaybar is also a real
+# StatusNotifierItem tray host: wayvnc gives sway's seat a pointer to click with, grim takes
+# screenshots; XFixes tells when an X11 tray host appears.
+packages+=(mutter weston sway xwayland qt6-wayland wayvnc grim libxfixes-dev)
 # The Windows cross-build and its test runner (scripts/test-windows.sh); Qt for Windows is built
 # from Debian's source package with Qt's host tools (scripts/build-qt-windows.sh); the installer
 # is made with NSIS.

@@ -3,6 +3,7 @@
 #include "DesktopNotifier.h"
 #include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
+#include "LinuxTrayHostWatch.h"
 #include "ModuleSoundPlayer.h"
 #include "ProgramState.h"
 #include "ScreenFrameFlasher.h"
@@ -41,6 +42,7 @@ struct PlatformServices::Owned
     XdgAutoStartStore autoStart{QStringLiteral(VELTRANO_APP_ID)};
     LinuxSystemActions actions;
     DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
+    LinuxTrayHostWatch trayHosts;
 };
 
 PlatformServices::PlatformServices()
@@ -58,6 +60,7 @@ PlatformServices::PlatformServices()
     m_services.autoStart = &m_owned->autoStart;
     m_services.actions = &m_owned->actions;
     m_services.notifier = &m_owned->notifier;
+    m_services.trayHosts = &m_owned->trayHosts;
     m_services.executablePath = QCoreApplication::applicationFilePath();
 }
 

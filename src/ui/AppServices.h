@@ -10,6 +10,7 @@ class Notifier;
 class ScreenFlasher;
 class SoundPlayer;
 class SystemActions;
+class TrayHostWatch;
 class WakeTimer;
 
 // The operating-system services the main window uses, owned by whoever builds the window.
@@ -23,6 +24,8 @@ struct AppServices
     ScreenFlasher *flasher = nullptr;
     AutoStartStore *autoStart = nullptr;
     Notifier *notifier = nullptr;
+    // Where a tray host may come and go; none: the tray is always there.
+    TrayHostWatch *trayHosts = nullptr;
     QString executablePath;
 };
 

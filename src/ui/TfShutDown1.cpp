@@ -141,7 +141,7 @@ void TfShutDown1::createControls()
     cbxLMinute1 = make<QCheckBox>(GroupBox1, "cbxLMinute1");
 
     Timer1 = m_services.timer;
-    RzTrayIcon1 = new TrayIcon(this);
+    RzTrayIcon1 = new TrayIcon(m_services.trayHosts, this);
     RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
 
     const qreal dpr = devicePixelRatioF();
@@ -370,6 +370,7 @@ void TfShutDown1::connectHandlers()
     connect(rbtnConfig1, &SkinButton::clicked, this, &TfShutDown1::rbtnConfig1Click);
     connect(rbtnStartOrStop1, &SkinButton::clicked, this, &TfShutDown1::rbtnStartOrStop1Click);
     connect(RzTrayIcon1, &TrayIcon::leftDoubleClicked, this, &TfShutDown1::RzTrayIcon1LButtonDblClick);
+    connect(RzTrayIcon1, &TrayIcon::quitRequested, this, &TfShutDown1::rbtnClose1Click);
 
     connect(cbxShutdownItem1, &QComboBox::activated, this, &TfShutDown1::cbxShutdownItem1Change);
     connect(sbStopOverSound1, &QToolButton::clicked, this, &TfShutDown1::sbStopOverSound1Click);

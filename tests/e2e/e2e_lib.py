@@ -110,6 +110,25 @@ def root_pixels(points):
     return colours
 
 
+def ppm_image(data):
+    """A binary PPM (ImageMagick's, grim's) as (width, height, rgb bytes)."""
+    # P6\n<w> <h>\n<max>\n<pixels>, without comments (ImageMagick writes none).
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise CaseFailed("unexpected screenshot format")
+    return int(fields[1]), int(fields[2]), data[pos:]
+
+
 class CaseFailed(Exception):
     pass
 
@@ -547,21 +566,7 @@ class Case:
         """The root window as (width, height, rgb bytes)."""
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
                               capture_output=True).stdout
-        # P6\n<w> <h>\n<max>\n<pixels>, without comments (ImageMagick writes none).
-        fields = []
-        pos = 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        pos += 1
-        if fields[0] != b"P6" or fields[3] != b"255":
-            raise CaseFailed("unexpected screenshot format")
-        return int(fields[1]), int(fields[2]), data[pos:]
+        return ppm_image(data)
 
     @staticmethod
     def pixels(shot, rect):

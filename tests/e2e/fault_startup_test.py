@@ -26,7 +26,19 @@ def no_tray(case):
                "stderr says that no tray is available")
     time.sleep(1.0)
     case.check(case.alive(), "the program is still running")
-    return "starts without a tray host"
+
+    # The panel comes after the program, as it often does at log-on, and later restarts.
+    trayer = ["trayer", "--edge", "bottom", "--SetDockType", "true", "--height", "40"]
+    panel = case.spawn_daemon(trayer, "trayer.out")
+    case.check(case.tray_icon(), "the icon docks into a tray that starts later")
+    panel.terminate()
+    panel.wait(5)
+    case.check(wait_until(5, lambda: "system tray has gone" in case.program_output(), 0.1),
+               "stderr says that the tray has gone")
+    case.spawn_daemon(trayer, "trayer-again.out")
+    case.check(case.tray_icon(), "the icon docks again into the restarted tray")
+    case.check(case.alive(), "the program is still running")
+    return "starts without a tray host; docks into a later tray and a restarted one"
 
 
 def autostart(case):

@@ -100,7 +100,7 @@ void NoticeCatcher::answer()
     modal->close();
 }
 
-WindowFixture::WindowFixture()
+WindowFixture::WindowFixture(TrayHostWatch *trayHosts)
 {
     ResetProgramState();
     OverlayTextWidth = 0;
@@ -113,6 +113,7 @@ WindowFixture::WindowFixture()
     services.alarmSound = &alarmSound;
     services.flasher = &flasher;
     services.executablePath = QCoreApplication::applicationFilePath();
+    services.trayHosts = trayHosts;
 
     // Start-up order: the main window, then the overlay.
     window = std::make_unique<TfShutDown1>(services);
@@ -143,6 +144,16 @@ bool WindowFixture::showWindow()
 {
     window->show();
     return QTest::qWaitForWindowExposed(window.get());
+}
+
+int WindowFixture::execUntilQuit(const std::function<void()> &action)
+{
+    QTimer::singleShot(0, qApp, action);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+    guard.start(10'000);
+    return QApplication::exec();
 }
 
 void WindowFixture::click(QAbstractButton *button)

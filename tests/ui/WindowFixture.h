@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -21,6 +22,7 @@ class QWidget;
 namespace veltrano {
 class TfMessage1;
 class TfShutDown1;
+class TrayHostWatch;
 } // namespace veltrano
 
 namespace veltrano::test {
@@ -80,7 +82,8 @@ private:
 class WindowFixture
 {
 public:
-    WindowFixture();
+    // trayHosts: where the tray icon learns of tray hosts; none: the tray is always there.
+    explicit WindowFixture(TrayHostWatch *trayHosts = nullptr);
     ~WindowFixture();
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
@@ -109,6 +112,9 @@ public:
 
     // Clicks a button with the left mouse button at its centre.
     static void click(QAbstractButton *button);
+    // Runs the application's event loop with action queued in it; the loop's exit status, or 2
+    // when nothing ended it within 10 s.
+    static int execUntilQuit(const std::function<void()> &action);
 
     // Moves both clocks by ms, stopping at every moment the wake timer is armed for and
     // firing it there, as the real timer would. Returns how many times it fired.

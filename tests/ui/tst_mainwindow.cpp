@@ -495,13 +495,7 @@ void TestMainWindow::closeButtonQuits()
     QVERIFY(Running);
 
     QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
-    QTimer::singleShot(0, f->window.get(), [this] { WindowFixture::click(f->control<SkinButton>("rbtnClose1")); });
-    // Should the button not quit, the loop ends here with another status.
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
-    guard.start(10s);
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(WindowFixture::execUntilQuit([this] { WindowFixture::click(f->control<SkinButton>("rbtnClose1")); }), 0);
     QCOMPARE(aboutToQuit.count(), 1);
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->alarmSound.plays, 0);
