@@ -1,6 +1,7 @@
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
+#include "ShownCheck.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
         mainWindow.move(frame.topLeft());
     }
     mainWindow.show();
+    EnsureShown(&mainWindow);
 
     const int status = QApplication::exec();
     TargetMinuteText.clear();

@@ -26,6 +26,9 @@ def no_tray(case):
                "stderr says that no tray is available")
     time.sleep(1.0)
     case.check(case.alive(), "the program is still running")
+    for line in case.program_output().splitlines():
+        if "not shown" in line:
+            case.note(f"the program had to ask again: {line}")
     return "starts without a tray host"
 
 
