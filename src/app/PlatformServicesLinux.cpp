@@ -6,6 +6,7 @@
 #include "ProgramState.h"
 #include "ScreenFrameFlasher.h"
 #include "SystemClock.h"
+#include "TerminationSignals.h"
 #include "TimerFdWakeTimer.h"
 #include "XdgAutoStartStore.h"
 
@@ -39,6 +40,7 @@ struct PlatformServices::Owned
     XdgAutoStartStore autoStart{QStringLiteral(VELTRANO_APP_ID)};
     LinuxSystemActions actions;
     DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
+    TerminationSignals terminationSignals;
 };
 
 PlatformServices::PlatformServices()
@@ -53,6 +55,9 @@ PlatformServices::PlatformServices()
     m_services.actions = &m_owned->actions;
     m_services.notifier = &m_owned->notifier;
     m_services.executablePath = QCoreApplication::applicationFilePath();
+    // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
+    // nothing is performed.
+    QObject::connect(&m_owned->terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
 }
 
 PlatformServices::~PlatformServices() = default;
