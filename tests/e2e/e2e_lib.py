@@ -412,9 +412,10 @@ class Case:
         if not window:
             self.describe_desktop()
             raise CaseFailed(f'no visible window "{TITLE}" after {seconds} s')
-        # The first clicks go astray until the window manager has placed and mapped it.
-        wait_until(5, lambda: self.geometry(window)[2:] == (282, 403), 0.05)
-        time.sleep(0.3)
+        # The first clicks go astray until the window manager has placed and framed it: its
+        # size is final and openbox has set the frame extents (the last step of managing it).
+        wait_until(5, lambda: self.geometry(window)[2:] == (282, 403) and "_NET_FRAME_EXTENTS("
+                   in run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).stdout, 0.05)
         return window
 
     def describe_desktop(self):
@@ -490,10 +491,13 @@ class Case:
         index = ACTIONS.index(name)
         # The keyboard on the closed list: a click gives it the focus (and may open its
         # pop-up, which Escape closes), Home picks the first entry, Down walks from there.
+        before = {wid for wid, *_ in self.top_level_windows()}
         self.click(ACTION_LIST)
-        time.sleep(0.4)
+        popup = wait_until(2, lambda: [w for w, *_ in self.top_level_windows() if w not in before],
+                           0.05)
         self.key("Escape")
-        time.sleep(0.2)
+        if popup:
+            wait_until(2, lambda: not [w for w, *_ in self.top_level_windows() if w in popup], 0.05)
         self.key("Home", *(["Down"] * index))
         time.sleep(0.3)
 
