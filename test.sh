@@ -103,6 +103,7 @@ if [[ ${VELTRANO_SKIP_ASAN:-0} != 1 ]]; then
     background cmake --build build/asan
     echo "== Sanitizer suite (build/asan)"
     # Leak reports are off: the leaks found at exit are Qt's and fontconfig's caches, not ours.
+    # tst_churn turns them on for itself, with tests/lsan.supp (see tests/ui/CMakeLists.txt).
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     run_suite build/asan quick || asan_status=$?
     start_windows
