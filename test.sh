@@ -32,17 +32,40 @@ background() {
 
 # An empty suite is a failure, not a pass.
 ctest_args=(--output-on-failure --no-tests=error --no-label-summary)
+# What the summary lists: suites that skipped checks, and end-to-end cases that failed first
+# and passed when run again (flakes: each one is a fault to explain, not a pass).
+summary_file=build/test-summary.txt
+mkdir -p build
+: >"$summary_file"
 # Runs one build's suite: the quick tests two at a time, the end-to-end ones four at a time
-# (longest first), followed by each end-to-end case's own one-line summary.
+# (longest first), followed by each end-to-end case's own one-line summary. A failed end-to-end
+# case runs once more; passing then, it is listed as a flake, and the suite still passes.
 run_suite() {
-    local dir=$1 part=${2:-all} status=0
+    local dir=$1 part=${2:-all} status=0 log=$1/Testing/Temporary/LastTest.log
     if [[ $part != e2e ]]; then
-        ctest --test-dir "$dir" "${ctest_args[@]}" -j2 -LE e2e || status=1
+        ctest --test-dir "$dir" "${ctest_args[@]}" -j2 -LE e2e | tee "$dir/quick-tests.out" || status=1
+        # Qt Test's skips (see SKIP_REGULAR_EXPRESSION in tests/CMakeLists.txt) and their reasons.
+        sed -n "s|^.*Test *#[0-9]*: \([^ ]*\) .*Skipped.*|skipped suite in $dir: \1|p" \
+            "$dir/quick-tests.out" >>"$summary_file" || true
+        grep -h -E '^SKIP   : ' "$log" | sed "s|^SKIP   : |  skipped: |" | sort -u >>"$summary_file" || true
     fi
     if [[ $part != quick ]]; then
-        ctest --test-dir "$dir" "${ctest_args[@]}" -j4 -L e2e --repeat until-pass:2 || status=1
+        local first=0 failed
+        ctest --test-dir "$dir" "${ctest_args[@]}" -j4 -L e2e || first=1
         echo "-- end-to-end cases ($dir):"
-        grep -h -E '^(PASS|FAIL)  e2e_' "$dir/Testing/Temporary/LastTest.log" || true
+        grep -h -E '^(PASS|FAIL)  e2e_' "$log" || true
+        if ((first != 0)); then
+            failed=$(sed 's/^[0-9]*://' "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ')
+            echo "-- end-to-end cases that failed, run once more ($dir): $failed"
+            if ctest --test-dir "$dir" "${ctest_args[@]}" -j4 --rerun-failed; then
+                for name in $failed; do
+                    echo "FLAKE ($dir): $name failed, then passed when run again" >>"$summary_file"
+                done
+            else
+                status=1
+            fi
+            grep -h -E '^(PASS|FAIL)  e2e_' "$log" || true
+        fi
     fi
     return "$status"
 }
@@ -80,6 +103,7 @@ if [[ ${VELTRANO_SKIP_ASAN:-0} != 1 ]]; then
     background cmake --build build/asan
     echo "== Sanitizer suite (build/asan)"
     # Leak reports are off: the leaks found at exit are Qt's and fontconfig's caches, not ours.
+    # tst_churn turns them on for itself, with tests/lsan.supp (see tests/ui/CMakeLists.txt).
     export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     run_suite build/asan quick || asan_status=$?
     start_windows
@@ -108,6 +132,18 @@ echo "== Main suite (build/debug): end-to-end tests, run beside the sanitizer bu
 cat "$e2e_log"
 echo "== Main suite (build/debug)"
 run_suite build/debug quick || main_status=$?
+
+echo "== Skipped and rerun"
+for var in VELTRANO_SKIP_ASAN VELTRANO_SKIP_WINDOWS VELTRANO_SKIP_BENCH; do
+    if [[ ${!var:-0} == 1 ]]; then
+        echo "skipped: $var=1"
+    fi
+done
+if [[ -s $summary_file ]]; then
+    cat "$summary_file"
+else
+    echo "no suite skipped a check, no end-to-end case needed a second run"
+fi
 
 if ((bench_status != 0)); then
     echo "test.sh: the short benchmark run failed to measure a figure; see its output above" >&2

@@ -39,8 +39,11 @@ if [[ -f /etc/xdg/openbox/rc.xml ]]; then
     openbox_args+=(--config-file /etc/xdg/openbox/rc.xml)
 fi
 guard_start_daemon openbox "${openbox_args[@]}"
+# openbox announces itself (_NET_SUPPORTING_WM_CHECK) at the start of its start-up, and a map
+# request that reaches it before the start-up ends is lost: the window then never shows.
+# Ready means: it frames and shows a new window.
 guard_wait_for "${guard_pids[-1]}" "$timeout_s" "openbox" \
-    bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    "${probe[@]}" window-manager-maps --wait 5
 
 # shellcheck disable=SC2317 # called through guard_wait_for
 workarea_reserved() {

@@ -8,6 +8,10 @@
       Prints the tray icons (windows carrying _XEMBED_INFO, optionally of one process)
       that the tray host has taken in: mapped inside a window of the X client that owns
       _NET_SYSTEM_TRAY_S0 (not merely framed by the window manager); exits 1 if there is none.
+  x11-probe.py window-manager-maps [--wait SECONDS]
+      Maps a small window of its own and waits until the window manager has framed and shown
+      it: the window manager is then handling new windows, not merely starting up. Exits 1
+      if it did not within SECONDS.
 
 Uses libX11 through ctypes so that no Python binding has to be installed.
 """
@@ -85,6 +89,13 @@ class X:
         lib.XGetWindowAttributes.argtypes = [
             ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
         lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XCreateSimpleWindow.restype = Window
+        lib.XCreateSimpleWindow.argtypes = [
+            ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        lib.XMapWindow.argtypes = [ctypes.c_void_p, Window]
+        lib.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         lib.XSetErrorHandler(_IGNORE_ERROR)
         self.lib = lib
         self.dpy = lib.XOpenDisplay(None)
@@ -169,6 +180,19 @@ class X:
         return found
 
 
+    def window_manager_maps(self, seconds):
+        """Whether a new top-level window gets framed (reparented) and shown within seconds."""
+        window = self.lib.XCreateSimpleWindow(self.dpy, self.root, 0, 0, 10, 10, 0, 0, 0)
+        self.lib.XMapWindow(self.dpy, window)
+        self.lib.XSync(self.dpy, 0)
+        try:
+            return bool(until(seconds, lambda: self.viewable(window)
+                              and self.tree(window)[0] not in (None, self.root)))
+        finally:
+            self.lib.XDestroyWindow(self.dpy, window)
+            self.lib.XSync(self.dpy, 0)
+
+
 def until(seconds, probe):
     deadline = time.monotonic() + seconds
     while True:
@@ -187,9 +211,13 @@ def main():
     icons = sub.add_parser("docked-icons")
     icons.add_argument("--pid", type=int)
     icons.add_argument("--wait", type=float, default=0.0)
+    maps = sub.add_parser("window-manager-maps")
+    maps.add_argument("--wait", type=float, default=0.0)
     args = parser.parse_args()
 
     x = X()
+    if args.command == "window-manager-maps":
+        return 0 if x.window_manager_maps(args.wait) else 1
     if args.command == "selection-owner":
         window = until(args.wait, lambda: x.selection_owner(args.atom))
         if not window:

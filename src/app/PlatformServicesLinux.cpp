@@ -8,6 +8,7 @@
 #include "ProgramState.h"
 #include "ScreenFrameFlasher.h"
 #include "SystemClock.h"
+#include "TerminationSignals.h"
 #include "TimerFdWakeTimer.h"
 #include "XdgAutoStartStore.h"
 
@@ -43,6 +44,7 @@ struct PlatformServices::Owned
     LinuxSystemActions actions;
     DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
     LinuxTrayHostWatch trayHosts;
+    TerminationSignals terminationSignals;
 };
 
 PlatformServices::PlatformServices()
@@ -62,6 +64,9 @@ PlatformServices::PlatformServices()
     m_services.notifier = &m_owned->notifier;
     m_services.trayHosts = &m_owned->trayHosts;
     m_services.executablePath = QCoreApplication::applicationFilePath();
+    // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
+    // nothing is performed.
+    QObject::connect(&m_owned->terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
 }
 
 PlatformServices::~PlatformServices() = default;

@@ -2,6 +2,7 @@
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
+#include "ShownCheck.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
         mainWindow.move(frame.topLeft());
     }
     mainWindow.show();
+    EnsureShown(&mainWindow);
 
     const int status = QApplication::exec();
     TargetMinuteText.clear();

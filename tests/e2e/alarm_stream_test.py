@@ -10,13 +10,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import START_STOP, STOP_ALARM, Case, CaseFailed, wait_until  # noqa: E402
+from e2e_lib import STOP_ALARM, Case, CaseFailed, wait_until  # noqa: E402
 
 
 def start_alarm_run(case):
     case.set_countdown(0, 1)
     case.choose_action("闹铃")
-    clicked = case.click(START_STOP)
+    clicked = case.start_run()
     case.check(not case.playing_streams(), "silent while the countdown runs")
     return clicked
 

@@ -451,11 +451,37 @@ class Case:
             return ids[0] if ids else None
         window = wait_until(seconds, probe, 0.1)
         if not window:
+            self.describe_desktop()
             raise CaseFailed(f'no visible window "{TITLE}" after {seconds} s')
-        # The first clicks go astray until the window manager has placed and mapped it.
-        wait_until(5, lambda: self.geometry(window)[2:] == (282, 403), 0.05)
-        time.sleep(0.3)
+        # The first clicks go astray until the window manager has placed and framed it: its
+        # size is final and openbox has set the frame extents (the last step of managing it).
+        wait_until(5, lambda: self.geometry(window)[2:] == (282, 403) and "_NET_FRAME_EXTENTS("
+                   in run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).stdout, 0.05)
         return window
+
+    def describe_desktop(self):
+        """Prints what the X server holds and where the program's threads are, for a window that
+        did not show: whether the program, the window manager or the X server is at fault."""
+        print("  ---- the desktop when the window was missing ----")
+        ids = run("xdotool", "search", "--all", "--pid", str(self.app.pid), "--name", ".*",
+                  check=False).stdout.split()
+        print(f"  program's windows: {ids or 'none'}")
+        for wid in ids:
+            info = run("xwininfo", "-id", wid, check=False).stdout
+            state = [line.strip() for line in info.splitlines()
+                     if line.strip().startswith(("Map State", "Width", "Height", "Override"))]
+            props = run("xprop", "-id", wid, "WM_NAME", "WM_STATE", "_NET_WM_STATE",
+                        check=False).stdout.replace("\n", " ")
+            print(f"  {wid}: {'; '.join(state)}; {' '.join(props.split())}")
+        check = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout.strip()
+        print(f"  window manager: {check}")
+        print(run("xwininfo", "-root", "-children", check=False).stdout)
+        if shutil.which("gdb") and self.alive():
+            trace = run("gdb", "-p", str(self.app.pid), "-batch", "-ex", "thread apply all bt 12",
+                        check=False, timeout=60).stdout
+            print("\n".join(line for line in trace.splitlines()
+                            if line.startswith(("Thread", "#"))))
+        print("  -------------------------------------------------")
 
     def alive(self):
         return self.app is not None and self.app.poll() is None
@@ -506,10 +532,13 @@ class Case:
         index = ACTIONS.index(name)
         # The keyboard on the closed list: a click gives it the focus (and may open its
         # pop-up, which Escape closes), Home picks the first entry, Down walks from there.
+        before = {wid for wid, *_ in self.top_level_windows()}
         self.click(ACTION_LIST)
-        time.sleep(0.4)
+        popup = wait_until(2, lambda: [w for w, *_ in self.top_level_windows() if w not in before],
+                           0.05)
         self.key("Escape")
-        time.sleep(0.2)
+        if popup:
+            wait_until(2, lambda: not [w for w, *_ in self.top_level_windows() if w in popup], 0.05)
         self.key("Home", *(["Down"] * index))
         time.sleep(0.3)
 

@@ -11,6 +11,10 @@ running without a crash.
         "断开ADSL" with NetworkManager up and only a wired connection active, and no
         notification service: the tray balloon tells the user; the wired connection is left
         alone.
+    fault_action_test.py notify-hangs PATH-TO-veltrano
+        "断开ADSL" with no NetworkManager, and a notification service that takes the call and
+        never answers: the window stays responsive (the minimise button hides it at once) and
+        the tray balloon tells the user within a bounded wait (5 s and a margin).
     fault_action_test.py monitor-off-no-dpms PATH-TO-veltrano
         "关显示器" on Xvfb, which has no DPMS extension: a desktop notification says so.
 """
@@ -23,7 +27,8 @@ from zoneinfo import ZoneInfo
 import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import Case, CaseFailed, FakeClock, run, run_named_case, wait_until  # noqa: E402
+from e2e_lib import (MINIMIZE, Case, CaseFailed, FakeClock, run, run_named_case,
+                     wait_until)  # noqa: E402
 
 ZONE = "Europe/Berlin"
 TARGET = datetime.datetime(2027, 6, 15, 12, 0, tzinfo=ZoneInfo(ZONE))
@@ -72,6 +77,40 @@ def active_connections(bus):
     return [str(path) for path in props.Get(NM, "ActiveConnections")]
 
 
+def new_balloon(case, known):
+    """Qt's balloon, near the tray icon at the bottom right: a new top-level window there."""
+    width, height = case.screen_size()
+    return [(x, y, w, h) for wid, x, y, w, h in case.top_level_windows()
+            if wid not in known and w > 100 and h > 30 and x + w > width // 2 and y > height // 2]
+
+
+def notify_hangs(case):
+    _, notify_log = case.start_mock("notification_daemon", system=False)
+    mock = case.mock_object("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                            system=False)
+    # Takes the call and answers nothing for a minute: the stand-in's loop is held.
+    mock.AddMethod("org.freedesktop.Notifications", "Notify", "susssasa{sv}i", "u",
+                   "__import__('time').sleep(60); ret = 1")
+    text = "“断开ADSL”未能执行：系统服务不可用"
+    due = fire_at_time_run(case, "断开ADSL")
+    known = {wid for wid, *_ in case.top_level_windows()}
+    told = wait_until(due + 10 - time.time(), lambda: text in case.program_output(), 0.05)
+    case.check(told, f"stderr says: {text}")
+    case.check(wait_until(3, lambda: Case.logged_calls(notify_log, "Notify"), 0.05),
+               "the notification service took the call")
+    pressed = time.time()
+    case.click(MINIMIZE)
+    hidden = wait_until(2, lambda: not case.is_viewable(), 0.05)
+    case.check(hidden, f"the window answers while the call hangs (hidden {time.time() - pressed:.2f} s"
+               " after the click)")
+    shown = wait_until(due + 12 - time.time(), lambda: new_balloon(case, known), 0.1)
+    late = time.time() - due
+    case.check(shown, f"a tray balloon tells the user {late:.1f} s after the run fired")
+    case.check(late <= 10, "within a bounded wait (the call's 5 s and a margin)")
+    case.check(case.alive(), "the program is still running")
+    return f"hung notification service: balloon {late:.1f} s after the failure"
+
+
 def hangup_no_dialup(case):
     _, nm_log = case.start_mock("networkmanager")
     bus = case.system_bus()
@@ -88,14 +127,7 @@ def hangup_no_dialup(case):
     known = {wid for wid, *_ in case.top_level_windows()}
     told = wait_until(due + 10 - time.time(), lambda: text in case.program_output(), 0.05)
     case.check(told, f"stderr says: {text}")
-    width, height = case.screen_size()
-
-    # No notification service answers: Qt's balloon, near the tray icon at the bottom right.
-    def balloon():
-        return [(x, y, w, h) for wid, x, y, w, h in case.top_level_windows()
-                if wid not in known and w > 100 and h > 30 and x + w > width // 2
-                and y > height // 2]
-    shown = wait_until(5, balloon, 0.1)
+    shown = wait_until(5, lambda: new_balloon(case, known), 0.1)
     case.check(shown, "a tray balloon tells the user" + (f" at {shown[0]}" if shown else ""))
     case.check(not Case.logged_calls(nm_log, "DeactivateConnection"),
                "NetworkManager was asked to deactivate nothing")
@@ -120,6 +152,7 @@ CASES = {
     "hangup-no-networkmanager": hangup_no_networkmanager,
     "hangup-no-dialup": hangup_no_dialup,
     "monitor-off-no-dpms": monitor_off_no_dpms,
+    "notify-hangs": notify_hangs,
 }
 
 if __name__ == "__main__":

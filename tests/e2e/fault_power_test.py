@@ -16,8 +16,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (MINIMIZE, START_STOP, STOP_ALARM, Case,  # noqa: E402
-                     run_named_case, wait_until)
+from e2e_lib import (MINIMIZE, STOP_ALARM, Case, run_named_case,  # noqa: E402
+                     wait_until)
 
 ACCESS_DENIED = ("raise dbus.exceptions.DBusException('Access denied', "
                  "name='org.freedesktop.DBus.Error.AccessDenied')")
@@ -31,7 +31,13 @@ def failure_notifications(log):
 def start_poweroff_run(case):
     case.set_countdown(0, 1)
     case.choose_action("关机")
-    return case.click(START_STOP)
+    return case.start_run()
+
+
+def stop_button_area(case):
+    """The pixels where the stop-alarm button shows, to compare before and after."""
+    x, y, _, _ = case.geometry()
+    return list(case.pixels(case.screenshot(), (x + STOP_ALARM[0] - 8, y + STOP_ALARM[1] - 8, 17, 17)))
 
 
 def check_reported(case, notify_log, clicked):
@@ -55,21 +61,30 @@ def logind_absent(case):
     second_log = case.log_path
     case.log_path = os.path.join(case.work, "second.log")
     second = case.start_app()
+    second_window = case.window
     case.set_countdown(0, 1)
     case.choose_action("闹铃")
-    second_clicked = case.click(START_STOP)
+    idle_button = stop_button_area(case)
+    second_clicked = case.start_run()
 
     case.app, case.log_path, case.window = first, second_log, first_window
     check_reported(case, notify_log, clicked)
     case.check(case.alive(), "the first copy is still running")
 
     case.app, case.log_path = second, os.path.join(case.work, "second.log")
-    case.window = case.find_window()
-    time.sleep(max(0.0, second_clicked + 61.5 - time.time()))
+    case.window = second_window
+    # The run ends at its deadline (the banner goes), and the alarm's stop button shows.
+    stopped = wait_until(second_clicked + 65 - time.time(), lambda: not case.banner_shown(), 0.1)
+    late = time.time() - second_clicked
+    case.check(stopped and 59.5 <= late <= 61.5,
+               f"the alarm run ends at its deadline ({late:.1f} s after the click)")
+    case.check(wait_until(3, lambda: stop_button_area(case) != idle_button, 0.1),
+               "the alarm's stop button shows")
     case.check(case.alive(), "the alarm fired without a sound device: the program runs on")
     case.click(STOP_ALARM)
-    time.sleep(1.0)
-    case.check(case.alive() and case.is_viewable(), "the stop button works without sound")
+    case.check(wait_until(3, lambda: stop_button_area(case) == idle_button, 0.1),
+               "a click on the stop button hides it")
+    case.check(case.alive() and case.is_viewable(), "the program runs on")
     # Both copies are checked for sanitizer reports: the second here, the first by finish().
     if first.poll() is None:
         first.kill()

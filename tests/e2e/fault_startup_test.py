@@ -38,6 +38,9 @@ def no_tray(case):
     case.spawn_daemon(trayer, "trayer-again.out")
     case.check(case.tray_icon(), "the icon docks again into the restarted tray")
     case.check(case.alive(), "the program is still running")
+    for line in case.program_output().splitlines():
+        if "not shown" in line:
+            case.note(f"the program had to ask again: {line}")
     return "starts without a tray host; docks into a later tray and a restarted one"
 
 

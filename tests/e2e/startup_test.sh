@@ -140,7 +140,7 @@ else
     fail "running: the program ended on its own"
 fi
 
-# 7. Ends cleanly on SIGTERM, as at log-out.
+# 7. Ends cleanly on SIGTERM, as at log-out: status 0, as the close button ends it.
 kill -TERM "$pid" 2>/dev/null || true
 for _ in $(seq 150); do
     kill -0 "$pid" 2>/dev/null || break
@@ -152,7 +152,7 @@ else
     status=0
     wait "$pid" || status=$?
     pid=
-    if ((status == 0 || status == 128 + 15)); then
+    if ((status == 0)); then
         pass "exit: ended with status $status"
     else
         fail "exit: ended with status $status (a crash or an error)"

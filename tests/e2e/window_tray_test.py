@@ -56,14 +56,15 @@ def body(case):
 
     case.set_countdown(0, 1)
     case.choose_action("关机")
-    case.click(START_STOP)
+    case.start_run()
+    # A run that started asks logind whether the action is possible: proof that the close
+    # below ends a run, not an idle window.
+    asked = wait_until(5, lambda: case.logged_calls(logind_log, "CanPowerOff"), 0.1)
+    case.check(bool(asked), "the run started (CanPowerOff asked on the bus)")
     time.sleep(1.5)
     case.click(CLOSE)
-    try:
-        case.app.wait(timeout=10)
-        case.check(True, f"the close button ends the program (status {case.app.returncode})")
-    except Exception:
-        case.check(False, "the close button ends the program")
+    ended = wait_until(10, lambda: case.app.poll() is not None, 0.1)
+    case.check(ended, "the close button ends the program")
     case.check(case.app.returncode == 0, f"exit status {case.app.returncode}")
     time.sleep(0.5)
     # Asking whether the action is possible (Can...) at the start is fine; doing it is not.

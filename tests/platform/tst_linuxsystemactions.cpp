@@ -400,13 +400,19 @@ void TestLinuxSystemActions::availability()
 
     QTRY_COMPARE(logind->calls().size(), 1);
     QVERIFY(logind->calls().first().method.startsWith(u"Can"));
-    // The answer left the mock before GetCalls' did; let it arrive.
-    QTest::qWait(100);
     if (reason.isEmpty()) {
+        // The answer left the mock before GetCalls' did, so it is queued for the program's
+        // connection before the reply to a round trip made now: once that reply is in, the
+        // answer has been handled, and nothing may have come of it.
+        QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(unavailable.isEmpty());
         return;
     }
-    QCOMPARE(unavailable.size(), 1);
+    QTRY_COMPARE(unavailable.size(), 1);
     QCOMPARE(unavailable.first().at(0).value<ActionKind>(), kind);
     QCOMPARE(unavailable.first().at(1).toString(), reason);
 }

@@ -214,8 +214,9 @@ void TestMainWindow::startupState()
     QStringList entries;
     for (int i = 0; i < list->count(); ++i)
         entries << list->itemText(i);
-    QCOMPARE(entries.size(), 10);
-    QCOMPARE(entries, ActionListTexts());
+    // Written out: the catalogue the window fills the list from is what is under test.
+    QCOMPARE(entries, (QStringList{u"闹铃"_s, u"重启"_s, u"关机"_s, u"注销"_s, u"睡眠"_s, u"待机"_s, u"休眠"_s,
+                                   u"关显示器"_s, u"锁定"_s, u"断开ADSL"_s}));
     QCOMPARE(list->currentIndex(), 0);
     QCOMPARE(f->control<QWidget>("sbStopOverSound1")->toolTip(), u"停止闹铃"_s);
 

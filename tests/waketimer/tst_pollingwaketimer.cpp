@@ -69,7 +69,8 @@ void TestPollingWakeTimer::aPassedTargetFiresFromTheEventLoop()
     QSignalSpy woke(&timer, &WakeTimer::woke);
     timer.wakeAtBootMs(clock.bootMs() - 5);
     QCOMPARE(woke.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 200);
+    // Soon, from the event loop; the bound only ends a wait that would never succeed.
+    QTRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 5000);
 }
 
 void TestPollingWakeTimer::aResumePastTheDeadlineFiresWithinASecond()

@@ -248,9 +248,10 @@ TEST_F(ScreenFlash, EachStepUsesTheScreenSizeReadJustBeforeIt)
 TEST_F(ScreenFlash, StartReturnsAtOnceAndFlashesOnAThreadOfItsOwn)
 {
     m_notes.finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const auto started = Clock::now();
     StartScreenFrameFlash(m_api);
-    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(100));
+    // Back before the flash is over (it sleeps 200 ms in all): a bound on the clock would
+    // measure the machine's load, this measures whether the call waited for the flash.
+    EXPECT_NE(WaitForSingleObject(m_notes.finished, 0), DWORD(WAIT_OBJECT_0));
 
     // The window thread stays free to repaint while the flash runs.
     const auto deadline = Clock::now() + std::chrono::seconds(5);

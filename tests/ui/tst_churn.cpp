@@ -1,0 +1,206 @@
+// Long runs and churn: many starts and stops, many fired runs, and the longest countdown leave
+// the heap, the open files and the timers where the first cycle left them. Run under the
+// sanitizer build's leak checker (tests/lsan.supp hides Qt's and fontconfig's caches), a leak
+// of ours fails it at exit.
+#include "WindowFixture.h"
+
+#include "ProgramState.h"
+#include "SkinButton.h"
+#include "TfMessage1.h"
+#include "TfShutDown1.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTRANO_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTRANO_ASAN 1
+#endif
+#ifdef VELTRANO_ASAN
+// The sanitizer runtime's own count (GCC installs no header for it): malloc's figures are not
+// the heap's under the sanitizer.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+using namespace Qt::StringLiterals;
+using namespace veltrano;
+using namespace veltrano::test;
+
+namespace {
+
+constexpr int PowerOffEntry = 2; // "关机" in the action list
+
+struct Usage
+{
+    qint64 heap = 0; // bytes in use
+    qsizetype fds = 0;
+    qsizetype timers = 0;
+    qsizetype objects = 0;
+    qsizetype topLevels = 0;
+};
+
+qint64 HeapInUse()
+{
+#ifdef VELTRANO_ASAN
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<qint64>(mallinfo2().uordblks);
+#endif
+}
+
+void CountTree(const QObject *object, Usage &usage)
+{
+    ++usage.objects;
+    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+        usage.timers += dispatcher->registeredTimers(const_cast<QObject *>(object)).size();
+    for (const QObject *child : object->children())
+        CountTree(child, usage);
+}
+
+Usage Measure(const WindowFixture &f)
+{
+    // Deferred deletes and posted events of the last cycle first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    Usage usage;
+    usage.heap = HeapInUse();
+    usage.fds = QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    CountTree(f.window.get(), usage);
+    CountTree(f.overlay.get(), usage);
+    usage.topLevels = QApplication::topLevelWidgets().size();
+    return usage;
+}
+
+void Report(const char *what, const Usage &first, const Usage &last)
+{
+    std::printf("%s: heap %lld -> %lld bytes, fds %lld -> %lld, timers %lld -> %lld, objects %lld -> %lld, "
+                "top-level windows %lld -> %lld\n",
+                what, static_cast<long long>(first.heap), static_cast<long long>(last.heap),
+                static_cast<long long>(first.fds), static_cast<long long>(last.fds),
+                static_cast<long long>(first.timers), static_cast<long long>(last.timers),
+                static_cast<long long>(first.objects), static_cast<long long>(last.objects),
+                static_cast<long long>(first.topLevels), static_cast<long long>(last.topLevels));
+    std::fflush(stdout);
+}
+
+// Growth of the heap that is not ours to explain: Qt's glyph and pixmap caches fill up to
+// their limits during the first hundred cycles. A leak of one small object per cycle over a
+// thousand cycles passes this; the leak checker at exit catches it.
+constexpr qint64 HeapSlackBytes = 256 * 1024;
+
+} // namespace
+
+class TestChurn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startStopCycles();
+    void firedRuns();
+    void longestCountdownFiresAtItsDeadline();
+
+private:
+    void setCountdown(int hours, int minutes)
+    {
+        f->control<QSpinBox>("seMinute1")->setValue(minutes);
+        f->control<QSpinBox>("seHour1")->setValue(hours);
+    }
+    void press() { WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1")); }
+    void compare(const char *what, const Usage &first, const Usage &last)
+    {
+        Report(what, first, last);
+        QCOMPARE(last.fds, first.fds);
+        QCOMPARE(last.timers, first.timers);
+        QCOMPARE(last.objects, first.objects);
+        QCOMPARE(last.topLevels, first.topLevels);
+        QVERIFY2(last.heap - first.heap < HeapSlackBytes,
+                 qPrintable(u"the heap grew by %1 bytes"_s.arg(last.heap - first.heap)));
+    }
+
+    std::unique_ptr<WindowFixture> f;
+};
+
+void TestChurn::init()
+{
+    f = std::make_unique<WindowFixture>();
+    f->clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 30)));
+    QVERIFY(f->showWindow());
+    f->control<QComboBox>("cbxShutdownItem1")->setCurrentIndex(PowerOffEntry);
+}
+
+void TestChurn::cleanup()
+{
+    f.reset();
+}
+
+void TestChurn::startStopCycles()
+{
+    setCountdown(0, 1);
+    Usage first;
+    for (int cycle = 1; cycle <= 1000; ++cycle) {
+        press();
+        QVERIFY(Running);
+        QCOMPARE(f->stepSeconds(1), 1);
+        press();
+        QVERIFY(!Running);
+        if (cycle == 1)
+            first = Measure(*f);
+    }
+    compare("1000 start/stop cycles", first, Measure(*f));
+    QVERIFY(f->actions.performed.isEmpty());
+}
+
+void TestChurn::firedRuns()
+{
+    setCountdown(0, 1);
+    Usage first;
+    for (int run = 1; run <= 200; ++run) {
+        press();
+        QVERIFY(Running);
+        QCOMPARE(f->advance(60'000), 60);
+        QVERIFY(!Running);
+        if (run == 1)
+            first = Measure(*f);
+    }
+    compare("200 fired runs", first, Measure(*f));
+    QCOMPARE(f->actions.performed.size(), 200);
+}
+
+void TestChurn::longestCountdownFiresAtItsDeadline()
+{
+    setCountdown(99, 59);
+    QCOMPARE(f->control<QLabel>("lblHour1")->text() + f->control<QLabel>("lblMinute1")->text(), u"9959"_s);
+    press();
+    QVERIFY(Running);
+    // Days pass in one step (the machine asleep, or simply a long wait): the first wake after
+    // them shows the second left, and nothing fires a millisecond early.
+    const qint64 deadlineMs = (99 * 3600 + 59 * 60) * 1000LL;
+    f->clock.advanceMs(deadlineMs - 1);
+    QCOMPARE(f->fireDue(), 1);
+    QVERIFY(Running);
+    QCOMPARE(f->control<QLabel>("lblSecond1")->text(), u"01"_s);
+    QVERIFY(f->actions.performed.isEmpty());
+    QCOMPARE(f->advance(1), 1);
+    QVERIFY(!Running);
+    QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
+    QCOMPARE(f->advance(10'000), 0);
+    QCOMPARE(f->actions.performed.size(), 1);
+}
+
+QTEST_MAIN(TestChurn)
+#include "tst_churn.moc"
