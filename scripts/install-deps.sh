@@ -25,6 +25,9 @@ packages+=(
     libfaketime
     desktop-file-utils appstream file dpkg-dev
     clang libclang-rt-14-dev pkgconf
+    # The manual page rendered, the package checked by Debian's own checker, and the controls
+    # read through AT-SPI on a private accessibility bus.
+    man-db groff-base lintian at-spi2-core python3-pyatspi
 )
 # The Windows cross-build and its test runner (scripts/test-windows.sh); Qt for Windows is built
 # from Debian's source package with Qt's host tools (scripts/build-qt-windows.sh); the installer

@@ -1,6 +1,8 @@
+#include "CommandLine.h"
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
+#include "Terminal.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
 
@@ -11,6 +13,15 @@ using namespace veltrano;
 
 int main(int argc, char *argv[])
 {
+    // Before any window: --help and --version need no display, and a wrong argument starts
+    // nothing.
+    const CommandLineParse commandLine = ParseCommandLine(ProgramArguments(argc, argv),
+                                                          QStringLiteral(VELTRANO_VERSION));
+    if (commandLine.exit) {
+        WriteToTerminal(commandLine.output, commandLine.error);
+        return *commandLine.exit;
+    }
+
     // The two sounds are ready before any window exists.
     LoadEmbeddedSounds();
     PrepareProcess();
@@ -25,13 +36,18 @@ int main(int argc, char *argv[])
     PlatformServices platform;
     TfShutDown1 mainWindow(platform.services());
     TfMessage1 overlay;
+    const StartUpOutcome startUp = mainWindow.ApplyCommandLine(commandLine.request);
+    WriteToTerminal({}, startUp.message);
+    if (startUp.exit)
+        return *startUp.exit;
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = mainWindow.frameGeometry();
         frame.moveCenter(screen->geometry().center());
         mainWindow.move(frame.topLeft());
     }
-    mainWindow.show();
+    if (startUp.show)
+        mainWindow.show();
 
     const int status = QApplication::exec();
     TargetMinuteText.clear();

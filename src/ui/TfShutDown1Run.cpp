@@ -55,6 +55,11 @@ std::optional<QDateTime> parsedLocal(const QString &text)
 
 } // namespace
 
+QString TfShutDown1::StartRefusalText()
+{
+    return RefusalText;
+}
+
 bool TfShutDown1::IsScheduleValid()
 {
     if (rbtn1->isChecked()) {
