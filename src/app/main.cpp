@@ -1,3 +1,4 @@
+#include "AssistiveTechnology.h"
 #include "CommandLine.h"
 #include "Fonts.h"
 #include "PlatformServices.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral(VELTRANO_APP_ID));
     // The window hides into the tray; only the close button ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibleApplication();
     LoadBuiltInFonts();
 
     PlatformServices platform;

@@ -111,6 +111,7 @@ private:
     void connectHandlers();
     void setTabOrders();
     void nameControls();
+    void nameStartButton(bool running);
     void applyTickOutcome(const TickOutcome &outcome);
     void applyReminder(const TickOutcome &outcome);
     void armNextTick();

@@ -98,6 +98,7 @@ void TfShutDown1::rbtnStartOrStop1Click()
         armNextTick();
         rbtnStartOrStop1->setUpPicture(ImageList1.at(2));
         rbtnStartOrStop1->setHotPicture(ImageList1.at(3));
+        nameStartButton(true);
         if (const std::optional<ActionKind> kind = MatchAction(cbxShutdownItem1->currentText());
             kind && *kind != ActionKind::Alarm && m_services.actions)
             m_services.actions->checkAvailability(*kind);
@@ -120,6 +121,7 @@ void TfShutDown1::rbtnStartOrStop1Click()
         Timer1->cancel();
     rbtnStartOrStop1->setUpPicture(ImageList1.at(0));
     rbtnStartOrStop1->setHotPicture(ImageList1.at(1));
+    nameStartButton(false);
     if (FireOnStop) {
         FireOnStop = false;
         ExecuteAction(cbxShutdownItem1->currentText());
