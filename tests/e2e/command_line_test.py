@@ -11,6 +11,10 @@ them; the program is watched through the private buses and the X server only.
         program alone) reads 12:00:30: that minute has begun, so the run is for 12:00 tomorrow;
         when the program's clock is moved to a few seconds before it, exactly one PowerOff comes
         at the real moment the clock reaches it (within 0.1 s).
+    command_line_test.py hidden PATH-TO-veltrano
+        --hidden: no window shows, the tray icon docks, and a double click on it shows the window.
+    command_line_test.py hidden-no-tray PATH-TO-veltrano (run without a tray host)
+        --hidden with no tray: the window shows anyway and standard error says why.
     command_line_test.py start-refused PATH-TO-veltrano
         --start with a time two minutes ahead (less than the 6 minutes a start needs): the
         program exits with status 2, writes the window's refusal on standard error, shows no
@@ -24,7 +28,7 @@ import time
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import Case, CaseFailed, FakeClock, run_named_case, wait_until  # noqa: E402
+from e2e_lib import Case, CaseFailed, FakeClock, run, run_named_case, wait_until  # noqa: E402
 
 TOLERANCE_S = 0.1
 ZONE = "Europe/Berlin"
@@ -107,7 +111,37 @@ def start_refused(case):
     return "status 2, the refusal on standard error, no call on the bus"
 
 
+def visible_windows(case):
+    result = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(case.app.pid), "--name",
+                 "^Veltrano1\\.0$", check=False)
+    return result.stdout.split()
+
+
+def hidden(case):
+    case.start_app(args=["--hidden"], wait_window=False)
+    icon = case.tray_icon()
+    time.sleep(1.0)
+    case.check(case.alive() and not visible_windows(case), "no window shows, the tray icon docks")
+    x, y, w, h = case.geometry(icon)
+    run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+    run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+    case.window = case.find_window(10)
+    case.check(case.geometry()[2:] == (282, 403), "a double click on the tray icon shows the window")
+    return "starts in the tray"
+
+
+def hidden_no_tray(case):
+    case.start_app(args=["--hidden"])
+    case.check(case.is_viewable(), "without a tray the window shows anyway")
+    case.check(wait_until(5, lambda: "--hidden: no system tray" in case.program_output(), 0.1),
+               "standard error says why")
+    case.check(case.alive(), "the program is still running")
+    return "--hidden without a tray shows the window"
+
+
 CASES = {
+    "hidden": hidden,
+    "hidden-no-tray": hidden_no_tray,
     "countdown": countdown,
     "at-time": at_time,
     "start-refused": start_refused,
