@@ -145,11 +145,25 @@ std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem)
     return input;
 }
 
+// The problem stays on one line whatever the arguments hold: control characters are shown
+// as escapes.
+QString oneLine(const QString &text)
+{
+    QString line;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
 CommandLineParse refused(const QString &problem)
 {
     CommandLineParse parse;
     parse.exit = CommandLineRefused;
-    parse.error = QLatin1String(ProgramName) + QStringLiteral(": ") + problem + u'\n' + UsageHint + u'\n';
+    parse.error = QLatin1String(ProgramName) + QStringLiteral(": ") + oneLine(problem) + u'\n' + UsageHint + u'\n';
     return parse;
 }
 

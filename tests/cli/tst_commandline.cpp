@@ -23,6 +23,11 @@ CommandLineParse parse(const QStringList &arguments)
     return ParseCommandLine(QStringList{QStringLiteral("veltrano")} + arguments, Version);
 }
 
+QString notDurationText()
+{
+    return QStringLiteral(": not a duration; write hours and minutes such as 45m, 2h or 1h30m");
+}
+
 std::optional<CountdownInput> countdown(int hours, int minutes)
 {
     return CountdownInput{hours, minutes};
@@ -160,6 +165,11 @@ void TestCommandLine::refused_data()
                                    << QStringLiteral("veltrano: Missing value after '--in'.");
     QTest::newRow("stray argument") << QStringList{QStringLiteral("30m")}
                                     << QStringLiteral("veltrano: unexpected argument '30m'");
+    // A line break in an argument does not break the one line.
+    QTest::newRow("line break in a value") << QStringList{QStringLiteral("--in"), QStringLiteral("1h\n3")}
+                                           << QStringLiteral("veltrano: --in '1h\\x0a3'") + notDurationText();
+    QTest::newRow("line break in an option") << QStringList{QStringLiteral("--st\rart")}
+                                             << QStringLiteral("veltrano: Unknown option 'st\\x0dart'.");
     QTest::newRow("unknown action") << QStringList{QStringLiteral("--action"), QStringLiteral("shutdown")}
                                     << QStringLiteral("veltrano: --action 'shutdown': no such action; give a text "
                                                       "of the window's list (such as 关机) or alarm, reboot, "
@@ -173,7 +183,7 @@ void TestCommandLine::refused_data()
                                                  QStringLiteral("--action"), QStringLiteral("alarm")}
                                   << QStringLiteral("veltrano: --action is given more than once");
 
-    const QString notDuration = QStringLiteral(": not a duration; write hours and minutes such as 45m, 2h or 1h30m");
+    const QString notDuration = notDurationText();
     for (const char *text : {"45", "m", "h", "", "1m30h", "1.5h", "-5m", "45 m", "45min", "1h 30m", "٤٥m"})
         QTest::addRow("duration '%s'", text) << QStringList{QStringLiteral("--in"), QString::fromUtf8(text)}
                                              << QStringLiteral("veltrano: --in '%1'").arg(QString::fromUtf8(text))
