@@ -25,6 +25,9 @@ packages+=(
     libfaketime
     desktop-file-utils appstream file dpkg-dev
     clang libclang-rt-14-dev pkgconf
+    # The manual page rendered, the package checked by Debian's own checker, and the controls
+    # read through AT-SPI on a private accessibility bus.
+    man-db groff-base lintian at-spi2-core python3-pyatspi
 )
 # Real Wayland compositors for the desktop tests (headless mutter, weston and sway, with XWayland),
 # and Qt's wayland platform for the run without XWayland. sway's swaybar is also a real

@@ -1,8 +1,11 @@
+#include "AssistiveTechnology.h"
+#include "CommandLine.h"
 #include "DisplayPlatform.h"
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
 #include "ShownCheck.h"
+#include "Terminal.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
 
@@ -13,6 +16,15 @@ using namespace veltrano;
 
 int main(int argc, char *argv[])
 {
+    // Before any window: --help and --version need no display, and a wrong argument starts
+    // nothing.
+    const CommandLineParse commandLine = ParseCommandLine(ProgramArguments(argc, argv),
+                                                          QStringLiteral(VELTRANO_VERSION));
+    if (commandLine.exit) {
+        WriteToTerminal(commandLine.output, commandLine.error);
+        return *commandLine.exit;
+    }
+
     // The two sounds are ready before any window exists.
     LoadEmbeddedSounds();
     PrepareProcess();
@@ -23,20 +35,27 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral(VELTRANO_APP_ID));
     // The window hides into the tray; only the close button ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibleApplication();
     LoadBuiltInFonts();
     ReportDisplayLimits();
 
     PlatformServices platform;
     TfShutDown1 mainWindow(platform.services());
     TfMessage1 overlay;
+    const StartUpOutcome startUp = mainWindow.ApplyCommandLine(commandLine.request);
+    WriteToTerminal({}, startUp.message);
+    if (startUp.exit)
+        return *startUp.exit;
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = mainWindow.frameGeometry();
         frame.moveCenter(screen->geometry().center());
         mainWindow.move(frame.topLeft());
     }
-    mainWindow.show();
-    EnsureShown(&mainWindow);
+    if (startUp.show) {
+        mainWindow.show();
+        EnsureShown(&mainWindow);
+    }
 
     const int status = QApplication::exec();
     TargetMinuteText.clear();

@@ -1,5 +1,6 @@
 #include "ScreenFrameFlasher.h"
 
+#include "AssistiveTechnology.h"
 #include "TaskbarPresence.h"
 
 #include <QGuiApplication>
@@ -65,6 +66,7 @@ void ScreenFrameFlasher::showPhase(int phase)
             edge->setObjectName(QStringLiteral("ScreenFrameEdge%1").arg(i));
             edge->setAttribute(Qt::WA_ShowWithoutActivating);
             edge->setAutoFillBackground(true);
+            HideFromAssistiveTechnology(edge);
         }
         QPalette palette = edge->palette();
         palette.setColor(QPalette::Window, colour);

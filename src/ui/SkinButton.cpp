@@ -1,5 +1,6 @@
 #include "SkinButton.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace veltrano {
@@ -35,10 +36,13 @@ void SkinButton::paintEvent(QPaintEvent *)
     const QPixmap &shown = (underMouse() && !m_hot.isNull()) ? m_hot : m_up;
     if (!shown.isNull())
         painter.drawPixmap(rect(), shown);
-    if (hasFocus()) {
-        QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (hasFocus() && m_showFocus) {
+        // White under black dots: seen on the blue header and on the grey band alike.
+        const QRect ring = rect().adjusted(0, 0, -1, -1);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(ring);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(ring);
     }
 }
 
@@ -52,6 +56,28 @@ void SkinButton::leaveEvent(QEvent *event)
 {
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void SkinButton::focusInEvent(QFocusEvent *event)
+{
+    m_showFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void SkinButton::focusOutEvent(QFocusEvent *event)
+{
+    m_showFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+void SkinButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_showFocus) {
+        m_showFocus = true;
+        update();
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace veltrano

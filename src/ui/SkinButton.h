@@ -25,10 +25,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPixmap m_up;
     QPixmap m_hot;
+    // The focus ring shows once the keyboard is in use: a window that opens with the focus
+    // on one of its buttons looks as it always did.
+    bool m_showFocus = false;
 };
 
 } // namespace veltrano

@@ -1,5 +1,6 @@
 #include "TfMessage1.h"
 
+#include "AssistiveTechnology.h"
 #include "Fonts.h"
 #include "ProgramState.h"
 #include "TaskbarPresence.h"
@@ -21,6 +22,8 @@ TfMessage1::TfMessage1(QWidget *parent)
     setObjectName(QStringLiteral("fMessage1"));
     setWindowTitle(QStringLiteral("倒计时提醒"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The main window's digits say the same to a screen reader.
+    HideFromAssistiveTechnology(this);
     FormCreate();
 }
 

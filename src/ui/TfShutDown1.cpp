@@ -83,6 +83,7 @@ TfShutDown1::TfShutDown1(const AppServices &services, QWidget *parent)
     applyStoredLayout();
     connectHandlers();
     FormCreate();
+    nameControls();
 }
 
 TfShutDown1::~TfShutDown1()

@@ -2,6 +2,7 @@
 
 #include "ActionCatalogue.h"
 #include "AppServices.h"
+#include "CommandLine.h"
 #include "TickEngine.h"
 
 #include <QList>
@@ -23,6 +24,14 @@ class QTimeEdit;
 class QToolButton;
 
 namespace veltrano {
+
+// What start-up does after the window has taken the command line's requests.
+struct StartUpOutcome
+{
+    std::optional<int> exit; // end the program at once with this status
+    QString message;         // for standard error
+    bool show = true;        // show the window (false: it waits in the tray)
+};
 
 class PictureBox;
 class SkinButton;
@@ -78,6 +87,11 @@ public:
     void rbtnStartOrStop1Click();
     void SetInputsEnabled(bool enabled);
     void Timer1Timer();
+    static QString StartRefusalText();
+
+    // The command line's requests, applied once the window is set up: the inputs filled as a
+    // user fills them, then the start button pressed.
+    StartUpOutcome ApplyCommandLine(const CommandLineRequest &request);
 
     // Start at log-on.
     void ReadAutoStartState();
@@ -96,11 +110,15 @@ private:
     void applyStoredLayout();
     void connectHandlers();
     void setTabOrders();
+    void nameControls();
+    void nameStartButton(bool running);
     void applyTickOutcome(const TickOutcome &outcome);
     void applyReminder(const TickOutcome &outcome);
     void armNextTick();
     void onSpinnerChange(QSpinBox *spinner);
     std::optional<QDateTime> pickedTarget() const;
+    // Sets both pickers without their change handlers and refusals.
+    void setPickersQuietly(const QDateTime &moment);
     void connectActionReports();
     void reportActionFailure(ActionKind kind, const QString &reason);
     void reportActionUnavailable(ActionKind kind, const QString &reason);

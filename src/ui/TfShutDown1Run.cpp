@@ -55,6 +55,11 @@ std::optional<QDateTime> parsedLocal(const QString &text)
 
 } // namespace
 
+QString TfShutDown1::StartRefusalText()
+{
+    return RefusalText;
+}
+
 bool TfShutDown1::IsScheduleValid()
 {
     if (rbtn1->isChecked()) {
@@ -93,6 +98,7 @@ void TfShutDown1::rbtnStartOrStop1Click()
         armNextTick();
         rbtnStartOrStop1->setUpPicture(ImageList1.at(2));
         rbtnStartOrStop1->setHotPicture(ImageList1.at(3));
+        nameStartButton(true);
         if (const std::optional<ActionKind> kind = MatchAction(cbxShutdownItem1->currentText());
             kind && *kind != ActionKind::Alarm && m_services.actions)
             m_services.actions->checkAvailability(*kind);
@@ -115,6 +121,7 @@ void TfShutDown1::rbtnStartOrStop1Click()
         Timer1->cancel();
     rbtnStartOrStop1->setUpPicture(ImageList1.at(0));
     rbtnStartOrStop1->setHotPicture(ImageList1.at(1));
+    nameStartButton(false);
     if (FireOnStop) {
         FireOnStop = false;
         ExecuteAction(cbxShutdownItem1->currentText());

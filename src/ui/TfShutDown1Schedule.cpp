@@ -61,15 +61,17 @@ void TfShutDown1::rbtn1Click()
 
 void TfShutDown1::rbtn2Click()
 {
-    const QDateTime now = m_services.clock->now();
-    {
-        const QSignalBlocker dateBlocker(dtpDate1);
-        const QSignalBlocker timeBlocker(dtpTime1);
-        dtpDate1->setDate(now.date());
-        dtpTime1->setTime(now.time());
-    }
+    setPickersQuietly(m_services.clock->now());
     UpdateTargetTime();
     ApplyModeView();
+}
+
+void TfShutDown1::setPickersQuietly(const QDateTime &moment)
+{
+    const QSignalBlocker dateBlocker(dtpDate1);
+    const QSignalBlocker timeBlocker(dtpTime1);
+    dtpDate1->setDate(moment.date());
+    dtpTime1->setTime(moment.time());
 }
 
 void TfShutDown1::UpdateTargetTime()

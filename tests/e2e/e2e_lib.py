@@ -430,11 +430,11 @@ class Case:
         return [line for line in (self.pactl("list", "short", "sink-inputs") or "").splitlines()
                 if line.strip()]
 
-    def start_app(self, extra_env=None, wait_window=True):
+    def start_app(self, extra_env=None, wait_window=True, args=()):
         env = dict(self.env)
         env.update(extra_env or {})
         log = open(self.log_path, "w")
-        self.app = subprocess.Popen([self.exe], stdout=log, stderr=subprocess.STDOUT,
+        self.app = subprocess.Popen([self.exe, *args], stdout=log, stderr=subprocess.STDOUT,
                                     stdin=subprocess.DEVNULL, env=env)
         self.programs.append(self.app)
         if wait_window:

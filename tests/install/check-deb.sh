@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a built tree and checks its contents and control fields.
+# Builds the Debian package from a built tree and checks its contents and control fields, and
+# that Debian's own checker (lintian) finds no error in it: every warning it still gives must
+# be explained in README.md.
 #
 #   check-deb.sh BUILD_DIR APP_ID VERSION
 set -euo pipefail
@@ -29,7 +31,8 @@ for file in ./usr/bin/veltrano ./usr/lib/veltrano/veltrano-sound.so \
     "./usr/share/applications/$app_id.desktop" \
     "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
     "./usr/share/icons/hicolor/48x48/apps/$app_id.png" \
-    "./usr/share/metainfo/$app_id.metainfo.xml"; do
+    "./usr/share/metainfo/$app_id.metainfo.xml" ./usr/share/man/man1/veltrano.1.gz \
+    ./usr/share/doc/veltrano/copyright ./usr/share/doc/veltrano/changelog.gz; do
     grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
 done
 
@@ -43,5 +46,17 @@ depends=$(field Depends)
 for library in libqt6widgets6 libqt6dbus6 libqt6multimedia6 libc6; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+
+# Run as root here; lintian says it would rather not, which is not a finding.
+lintian_status=0
+lintian --fail-on error "$deb" >"$out/lintian.log" 2>&1 || lintian_status=$?
+findings=$(grep -v '^running with root privileges' "$out/lintian.log" || true)
+((lintian_status == 0)) || fail "lintian reports errors (status $lintian_status):"$'\n'"$findings"
+readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
+while read -r kind _ tag _; do
+    [[ $kind == W: ]] || continue
+    grep -qF "\`$tag\`" "$readme" || fail "lintian warns $tag, which README.md does not explain"
+done <<<"$findings"
 echo "packaged: $(basename "$deb")"
+echo "lintian: ${findings:-no findings}"
 echo "Depends: $depends"

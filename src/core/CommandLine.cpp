@@ -1,0 +1,263 @@
+#include "CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <array>
+
+namespace veltrano {
+namespace {
+
+constexpr auto ProgramName = "veltrano";
+
+const QString Usage = QStringLiteral(
+    "Usage: veltrano [--action ACTION] [--in DURATION|--at TIME] [--start] [--hidden]");
+const QString UsageHint = Usage + QStringLiteral(" (veltrano --help tells more)");
+
+struct Alias
+{
+    const char *name;
+    ActionKind kind;
+};
+
+// English names for the list's texts, for scripts and terminals without Chinese input.
+constexpr std::array<Alias, ActionCount> Aliases{{
+    {"alarm", ActionKind::Alarm},
+    {"reboot", ActionKind::Restart},
+    {"poweroff", ActionKind::PowerOff},
+    {"logout", ActionKind::LogOff},
+    {"sleep", ActionKind::Sleep},
+    {"standby", ActionKind::Standby},
+    {"hibernate", ActionKind::Hibernate},
+    {"monitor-off", ActionKind::MonitorOff},
+    {"lock", ActionKind::Lock},
+    {"hangup", ActionKind::HangUp},
+}};
+
+// Qt's own options, which the application object reads and removes from the arguments: a
+// session manager restores programs with -session, a user may choose -platform.
+constexpr std::array QtOptionsWithValue{"platform", "platformpluginpath", "platformtheme", "plugin",
+                                        "qwindowgeometry", "qwindowtitle", "qwindowicon", "session",
+                                        "display", "style", "stylesheet", "name", "title", "geometry"};
+constexpr std::array QtFlags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+struct Options
+{
+    QCommandLineOption action{QStringLiteral("action"),
+                              QStringLiteral("What to do when the schedule runs out: a text of the window's list "
+                                             "(闹铃, 重启, 关机, 注销, 睡眠, 待机, 休眠, 关显示器, 锁定, 断开ADSL) or "
+                                             "one of alarm, reboot, poweroff, logout, sleep, standby, hibernate, "
+                                             "monitor-off, lock, hangup."),
+                              QStringLiteral("ACTION")};
+    QCommandLineOption in{QStringLiteral("in"),
+                          QStringLiteral("Count down DURATION: hours and minutes such as 45m, 2h or 1h30m "
+                                         "(0 to 99 hours, 0 to 60 minutes, at least 1 minute in all)."),
+                          QStringLiteral("DURATION")};
+    QCommandLineOption at{QStringLiteral("at"),
+                          QStringLiteral("Run out at TIME: \"YYYY-MM-DD HH:MM\", or HH:MM for today (tomorrow "
+                                         "when that minute has begun). The time must lie at least 6 minutes "
+                                         "ahead for a start."),
+                          QStringLiteral("TIME")};
+    QCommandLineOption start{QStringLiteral("start"),
+                             QStringLiteral("Start the schedule at once, as the start button does. If the window "
+                                            "refuses it, its reason goes to standard error and the exit status is "
+                                            "2.")};
+    QCommandLineOption hidden{QStringLiteral("hidden"),
+                              QStringLiteral("Start with the window hidden in the notification area (tray).")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version and exit.")};
+};
+
+QString optionText(const QString &name, const QString &value)
+{
+    return QStringLiteral("--%1 '%2'").arg(name, value);
+}
+
+std::optional<ActionKind> actionNamed(const QString &text)
+{
+    if (const std::optional<ActionKind> kind = MatchAction(text))
+        return kind;
+    const QString lower = text.trimmed().toLower();
+    for (const Alias &alias : Aliases) {
+        if (lower == QLatin1String(alias.name))
+            return alias.kind;
+    }
+    return std::nullopt;
+}
+
+// Returns the countdown, or the problem with the text.
+std::optional<CountdownInput> parseDuration(const QString &text, QString *problem)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d+)h)?(?:(\\d+)m)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (text.trimmed().isEmpty() || !match.hasMatch()) {
+        *problem = optionText(QStringLiteral("in"), text)
+            + QStringLiteral(": not a duration; write hours and minutes such as 45m, 2h or 1h30m");
+        return std::nullopt;
+    }
+    bool hoursOk = true;
+    bool minutesOk = true;
+    const int hours = match.hasCaptured(1) ? match.captured(1).toInt(&hoursOk) : 0;
+    const int minutes = match.hasCaptured(2) ? match.captured(2).toInt(&minutesOk) : 0;
+    if (!hoursOk || hours > 99) {
+        *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": the hours must be 0 to 99");
+        return std::nullopt;
+    }
+    if (!minutesOk || minutes > 60) {
+        *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": the minutes must be 0 to 60");
+        return std::nullopt;
+    }
+    if (hours == 0 && minutes == 0) {
+        *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": a countdown lasts at least 1 minute");
+        return std::nullopt;
+    }
+    return CountdownInput{hours, minutes};
+}
+
+std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2}) +)?(\\d{1,2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch()) {
+        *problem = optionText(QStringLiteral("at"), text)
+            + QStringLiteral(": not a time; write \"YYYY-MM-DD HH:MM\" or HH:MM");
+        return std::nullopt;
+    }
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
+    if (!time.isValid()) {
+        *problem = optionText(QStringLiteral("at"), text) + QStringLiteral(": no such time of day");
+        return std::nullopt;
+    }
+    AtTimeInput input{std::nullopt, time};
+    if (match.hasCaptured(1)) {
+        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+        if (!date.isValid()) {
+            *problem = optionText(QStringLiteral("at"), text) + QStringLiteral(": no such date");
+            return std::nullopt;
+        }
+        input.date = date;
+    }
+    return input;
+}
+
+// The problem stays on one line whatever the arguments hold: control characters are shown
+// as escapes.
+QString oneLine(const QString &text)
+{
+    QString line;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
+CommandLineParse refused(const QString &problem)
+{
+    CommandLineParse parse;
+    parse.exit = CommandLineRefused;
+    parse.error = QLatin1String(ProgramName) + QStringLiteral(": ") + oneLine(problem) + u'\n' + UsageHint + u'\n';
+    return parse;
+}
+
+QString helpText(const QCommandLineParser &parser)
+{
+    // The parser's own first line names the program only when an application object exists.
+    QString text = parser.helpText();
+    text = Usage + text.mid(text.indexOf(u'\n'));
+    text += QStringLiteral("\nWithout options the window opens as usual.\n"
+                           "Exit status: 0 when the program ends normally or has shown this help or its\n"
+                           "version; 2 when an argument is wrong or --start is refused.\n");
+    return text;
+}
+
+} // namespace
+
+CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &version)
+{
+    const Options options;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Veltrano performs a power, log-off or lock action, or rings an alarm, when a\n"
+        "countdown or a set time runs out."));
+    parser.addOptions({options.action, options.in, options.at, options.start, options.hidden, options.help,
+                       options.version});
+    for (const char *name : QtOptionsWithValue) {
+        QCommandLineOption qtOption(QLatin1String(name), QString(), QStringLiteral("value"));
+        qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtOption);
+    }
+    for (const char *name : QtFlags) {
+        QCommandLineOption qtOption{QLatin1String(name)};
+        qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtOption);
+    }
+
+    if (!parser.parse(arguments))
+        return refused(parser.errorText());
+    if (parser.isSet(options.help)) {
+        CommandLineParse parse;
+        parse.exit = 0;
+        parse.output = helpText(parser);
+        return parse;
+    }
+    if (parser.isSet(options.version)) {
+        CommandLineParse parse;
+        parse.exit = 0;
+        parse.output = QStringLiteral("Veltrano ") + version + u'\n';
+        return parse;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refused(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+    for (const QCommandLineOption *option : {&options.action, &options.in, &options.at}) {
+        if (parser.values(*option).size() > 1)
+            return refused(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
+    }
+    if (parser.isSet(options.in) && parser.isSet(options.at))
+        return refused(QStringLiteral("--in and --at cannot go together: a schedule is a countdown or a time"));
+
+    CommandLineParse parse;
+    CommandLineRequest &request = parse.request;
+    QString problem;
+    if (parser.isSet(options.action)) {
+        const QString text = parser.value(options.action);
+        request.action = actionNamed(text);
+        if (!request.action) {
+            return refused(optionText(QStringLiteral("action"), text)
+                           + QStringLiteral(": no such action; give a text of the window's list (such as 关机) "
+                                            "or alarm, reboot, poweroff, logout, sleep, standby, hibernate, "
+                                            "monitor-off, lock, hangup"));
+        }
+    }
+    if (parser.isSet(options.in)) {
+        request.countdown = parseDuration(parser.value(options.in), &problem);
+        if (!request.countdown)
+            return refused(problem);
+    }
+    if (parser.isSet(options.at)) {
+        request.atTime = parseAtTime(parser.value(options.at), &problem);
+        if (!request.atTime)
+            return refused(problem);
+    }
+    request.start = parser.isSet(options.start);
+    request.hidden = parser.isSet(options.hidden);
+    return parse;
+}
+
+QDateTime ResolveAtTime(const AtTimeInput &input, const QDateTime &now)
+{
+    if (input.date)
+        return QDateTime(*input.date, input.time);
+    const QDateTime today(now.date(), input.time);
+    return today <= now ? QDateTime(now.date().addDays(1), input.time) : today;
+}
+
+} // namespace veltrano

@@ -1,0 +1,61 @@
+// The command line's requests: the inputs filled as a user fills them, the start button
+// pressed, the window left in the tray.
+#include "TfShutDown1.h"
+
+#include "Clock.h"
+#include "TrayIcon.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+namespace veltrano {
+
+StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
+{
+    StartUpOutcome outcome;
+    if (request.action) {
+        cbxShutdownItem1->setCurrentIndex(static_cast<int>(*request.action));
+        cbxShutdownItem1Change();
+    }
+    if (request.countdown) {
+        // Minutes first: the hour spinner holds 1 until then, so no step reads as 0 h 0 min.
+        rbtn1->setChecked(true);
+        rbtn1Click();
+        seMinute1->setValue(request.countdown->minutes);
+        seHour1->setValue(request.countdown->hours);
+    }
+    if (request.atTime) {
+        rbtn2->setChecked(true);
+        rbtn2Click();
+        // The pickers' own refusals are message boxes; a target too near is refused by the
+        // start, as for a click.
+        setPickersQuietly(ResolveAtTime(*request.atTime, m_services.clock->now()));
+        UpdateTargetTime();
+        UpdateReminderRange();
+    }
+    if (request.start) {
+        if (!IsScheduleValid()) {
+            QString reason = StartRefusalText();
+            reason.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            outcome.message = QStringLiteral("veltrano: --start refused:\n") + reason + u'\n';
+            outcome.exit = CommandLineRefused;
+            return outcome;
+        }
+        rbtnStartOrStop1Click();
+    }
+    if (request.hidden) {
+        // Without a tray the hidden window could not be brought back.
+        if (RzTrayIcon1->isAvailable()) {
+            outcome.show = false;
+        } else {
+            outcome.message = QStringLiteral(
+                "veltrano: --hidden: no system tray is available, so the window is shown instead\n");
+        }
+    }
+    return outcome;
+}
+
+} // namespace veltrano

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The command line is read before any window exists: --help and --version work, and a wrong
+# argument is refused, with no display and no session bus at all.
+#
+#   check-no-display.sh PATH-TO-veltrano VERSION
+set -euo pipefail
+
+exe=$1
+version=$2
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+bare() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM \
+        XDG_RUNTIME_DIR="$out" "$exe" "$@" >"$out/stdout" 2>"$out/stderr"
+}
+
+status=0
+bare --help || status=$?
+((status == 0)) || fail "--help exits $status: $(cat "$out/stderr")"
+[[ ! -s $out/stderr ]] || fail "--help writes to standard error: $(cat "$out/stderr")"
+head -n 1 "$out/stdout" | grep -q '^Usage: veltrano ' || fail "--help: $(head -n 1 "$out/stdout")"
+grep -q -- '--action <ACTION>' "$out/stdout" || fail "--help does not explain --action"
+
+status=0
+bare --version || status=$?
+((status == 0)) || fail "--version exits $status"
+[[ $(cat "$out/stdout") == "Veltrano $version" ]] || fail "--version: $(cat "$out/stdout")"
+
+# Refused before Qt would look for a display: status 2, one line naming the problem, then the
+# usage line.
+status=0
+bare --action 关机 --in 5x --start || status=$?
+((status == 2)) || fail "a malformed duration exits $status"
+[[ ! -s $out/stdout ]] || fail "a refusal writes to standard output"
+mapfile -t lines <"$out/stderr"
+((${#lines[@]} == 2)) || fail "a refusal writes ${#lines[@]} lines: ${lines[*]}"
+[[ ${lines[0]} == "veltrano: --in '5x': not a duration"* ]] || fail "refusal: ${lines[0]}"
+[[ ${lines[1]} == "Usage: veltrano "* ]] || fail "usage hint: ${lines[1]}"
+echo "--help, --version and a refusal work without a display"
