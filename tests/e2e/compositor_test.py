@@ -11,7 +11,9 @@
         logind on the private system bus gets exactly one PowerOff(false) 60 s after the click.
     compositor_test.py native PATH-TO-veltrano      (weston without XWayland)
         Without XWayland, and with a DISPLAY whose X server is gone, the program runs on the
-        wayland platform, says once on stderr what it cannot do there, and keeps running.
+        wayland platform, says once on stderr what it cannot do there, and keeps running; a
+        one-minute countdown to "关机" started from the command line (headless weston gives
+        native clients no input) fires exactly one PowerOff(false) 60 s after the run started.
 """
 import os
 import sys
@@ -23,8 +25,8 @@ if os.environ.get("WAYLAND_DISPLAY") and not os.environ["WAYLAND_DISPLAY"].start
     os.environ["WAYLAND_DISPLAY"] = os.path.join(os.environ["XDG_RUNTIME_DIR"],
                                                  os.environ["WAYLAND_DISPLAY"])
 from e2e_lib import (ACTION_LIST, ACTIONS, CONFIG_TAB, MISSION_TAB, PAGE,  # noqa: E402
-                     SHOW_OVERLAY_BOX, START_STOP, _xtest_click, run, run_named_case,
-                     wait_until)
+                     SHOW_OVERLAY_BOX, START_STOP, CaseFailed, _xtest_click, run,
+                     run_named_case, wait_until)
 
 TOLERANCE_S = 0.1
 NOTE = "veltrano: running on native Wayland"
@@ -134,7 +136,7 @@ def xwayland(case):
 
 
 def native(case):
-    case.start_mock("logind")
+    _, logind_log = case.start_mock("logind")
     for situation, display in (("no XWayland", None), ("an X display that is gone", ":77")):
         env = {"DISPLAY": display} if display else {}
         if not display:
@@ -148,7 +150,15 @@ def native(case):
         case.check(len(notes) == 1, f"one line on stderr says what native Wayland lacks ({len(notes)} found)")
         case.app.kill()
         case.app.wait()
-    return "runs natively with one note"
+
+    # The run itself, natively: it starts when logind is asked whether it can power off.
+    case.start_app(wait_window=False, args=["--action", "关机", "--in", "1m", "--start"])
+    checks = wait_until(15, lambda: case.logged_calls(logind_log, "CanPowerOff"), 0.01)
+    if not checks:
+        raise CaseFailed("the run did not start: no CanPowerOff on the bus")
+    case.check(platform_plugin(case) == "wayland", "the run is on the wayland platform")
+    delay = case.check_one_power_off(logind_log, checks[0][0], TOLERANCE_S)
+    return f"runs natively with one note; PowerOff(false) {delay:.3f} s after the start"
 
 
 if __name__ == "__main__":
