@@ -131,18 +131,22 @@ void TestArtwork::backgroundBands_data()
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QRgb>("colour");
     QTest::addColumn<int>("tolerance");
+    // The colours the window is known by, written out: not read back from the code drawn.
     const QRgb white = qRgb(255, 255, 255);
+    const QRgb headerBlue = qRgb(42, 119, 199);
+    const QRgb pageBlue = qRgb(230, 241, 253);
+    const QRgb footerGrey = qRgb(177, 189, 201);
     QTest::newRow("frame top left") << QPoint(0, 0) << white << 0;
     QTest::newRow("frame top") << QPoint(140, 0) << white << 0;
     QTest::newRow("frame right") << QPoint(281, 200) << white << 0;
     QTest::newRow("frame bottom") << QPoint(140, 402) << white << 0;
     QTest::newRow("frame left") << QPoint(0, 378) << white << 0;
-    QTest::newRow("header centre") << QPoint(141, 52) << artwork::headerBlue << 3;
-    QTest::newRow("header left") << QPoint(2, 52) << artwork::headerBlue << 3;
-    QTest::newRow("page centre") << QPoint(141, 228) << artwork::pageBlue << 3;
-    QTest::newRow("page margin") << QPoint(3, 228) << artwork::pageBlue << 3;
-    QTest::newRow("footer centre") << QPoint(60, 378) << artwork::footerGrey << 3;
-    QTest::newRow("footer right") << QPoint(278, 378) << artwork::footerGrey << 3;
+    QTest::newRow("header centre") << QPoint(141, 52) << headerBlue << 3;
+    QTest::newRow("header left") << QPoint(2, 52) << headerBlue << 3;
+    QTest::newRow("page centre") << QPoint(141, 228) << pageBlue << 3;
+    QTest::newRow("page margin") << QPoint(3, 228) << pageBlue << 3;
+    QTest::newRow("footer centre") << QPoint(60, 378) << footerGrey << 3;
+    QTest::newRow("footer right") << QPoint(278, 378) << footerGrey << 3;
 }
 
 void TestArtwork::backgroundBands()

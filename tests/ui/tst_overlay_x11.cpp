@@ -140,6 +140,33 @@ void TestOverlayX11::overlayAbovePanel()
     // The window manager leaves it there.
     QTest::qWait(200);
     QCOMPARE(serverGeometry(overlay), expected);
+
+    // As wide as its text, as a user sees it on the screen: red digits from near the left edge
+    // to near the right edge, none cut off at either.
+    const QImage seen = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, expected.x(), expected.y(), expected.width(), expected.height())
+                            .toImage();
+    const auto redInColumn = [&seen](int x) {
+        for (int y = 0; y < seen.height(); ++y) {
+            const QRgb pixel = seen.pixel(x, y);
+            if (qRed(pixel) > 150 && qGreen(pixel) < 90 && qBlue(pixel) < 90)
+                return true;
+        }
+        return false;
+    };
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < seen.width(); ++x) {
+        if (redInColumn(x)) {
+            last = x;
+            if (first < 0)
+                first = x;
+        }
+    }
+    const QByteArray inkAt = "red ink in columns " + QByteArray::number(first) + " to "
+        + QByteArray::number(last) + " of " + QByteArray::number(seen.width());
+    QVERIFY2(first > 0 && first <= 6, inkAt.constData());
+    QVERIFY2(last < seen.width() - 1 && last >= seen.width() - 8, inkAt.constData());
 }
 
 void TestOverlayX11::overlayStaysOnTop()
