@@ -27,4 +27,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# Windows: `cpack` in the cross-build folder makes an installer with Debian's makensis
+# (Veltrano-<version>-win64-setup.exe) and a .zip with the program alone.
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/dist/windows/Packaging.cmake)
+endif()
+
 include(CPack)
