@@ -93,6 +93,16 @@ cmake --build "$app_build_dir"
 echo "test-windows: veltrano.exe, its tests, the installer and the archive built in $((SECONDS - start)) s:"
 (cd "$app_build_dir" && ls -l src/app/veltrano.exe Veltrano-*-win64-setup.exe Veltrano-*-win64.zip) |
     awk '{ print "  " $5 " bytes  " $NF }'
+# The executable's own resources, read back from it: icon, version information and manifest.
+resources=$(x86_64-w64-mingw32-windres -i "$app_build_dir/src/app/veltrano.exe" -O rc 2>/dev/null || true)
+for expected in '"IDI_ICON1" 14 /* RT_GROUP_ICON */' '1 VERSIONINFO' '1 24 /* RT_MANIFEST */' \
+    'asInvoker' 'PerMonitorV2' 'Microsoft.Windows.Common-Controls'; do
+    if [[ $resources != *"$expected"* ]]; then
+        echo "test-windows: veltrano.exe lacks the resource text: $expected" >&2
+        exit 1
+    fi
+done
+echo "  veltrano.exe holds its icon, version information and manifest"
 # The archive holds the program and its licence texts, nothing to install.
 /usr/bin/python3 - "$app_build_dir"/Veltrano-*-win64.zip <<'EOF'
 import sys, zipfile

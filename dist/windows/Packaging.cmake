@@ -3,6 +3,8 @@
 #         shortcut and an uninstaller registered with Windows; `/S` installs silently.
 #   ZIP   Veltrano-<version>-win64.zip: the program and its licence texts, to run from anywhere.
 set(CPACK_GENERATOR NSIS ZIP)
+# Everything at the top of the installation folder, not under the Debian package's /usr.
+unset(CPACK_PACKAGING_INSTALL_PREFIX)
 set(CPACK_PACKAGE_FILE_NAME Veltrano-${PROJECT_VERSION}-win64)
 # The installer's name ends in -setup; the file name is set per generator.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackPerGenerator.cmake)
@@ -26,4 +28,4 @@ set(CPACK_NSIS_CONTACT ${CPACK_PACKAGE_CONTACT})
 # Start at log-on is the program's own Run value: it goes with the program, and only when it
 # names this installation's program.
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
-    "!include \"${CMAKE_CURRENT_LIST_DIR}/remove-run-value.nsh\"")
+    "!include '${CMAKE_CURRENT_LIST_DIR}/remove-run-value.nsh'")

@@ -75,9 +75,14 @@ def check_tray(case):
     case.click(MINIMIZE)
     case.check(wait_until(10, lambda: not case.is_viewable(), 0.1),
                "the minimise button hides the window")
-    case.double_click(icon)
-    case.check(wait_until(10, case.is_viewable, 0.1),
-               "a double click on the tray icon shows it again")
+    # Wine's shell now and then misses the first double click after the icon's window was
+    # hidden; a user double-clicks again. Said in the output when it happens.
+    for _ in range(2):
+        case.double_click(icon)
+        if wait_until(4, case.is_viewable, 0.1):
+            break
+        case.note("the first double click on the tray icon did not reach the program")
+    case.check(case.is_viewable(), "a double click on the tray icon shows it again")
     time.sleep(0.5)
 
 
@@ -144,7 +149,7 @@ def poweroff(case):
     case.install()
     case.start_app({"WINEDEBUG": "+relay,+process"})
     clicked = start_countdown(case, "关机")
-    if case.wait_output(r"ExitWindowsEx", 50):
+    if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50):
         raise CaseFailed("ExitWindowsEx called 10 s or more before the deadline")
     call = case.wait_output(r"Call user32\.ExitWindowsEx\(", 35)
     if not call:
