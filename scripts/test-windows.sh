@@ -77,13 +77,19 @@ echo "test-windows: Win32 backend tests built in $((SECONDS - start)) s"
 # Qt for Windows: built once per machine (about 25 minutes on 2 cores), then taken from the
 # cache; the toolchain file finds it there.
 start=$SECONDS
-"$here/build-qt-windows.sh" >/dev/null
+qt_prefix=$("$here/build-qt-windows.sh" | tail -n 1)
 echo "test-windows: Qt for Windows ready after $((SECONDS - start)) s"
 
 app_build_dir=${VELTRANO_WINDOWS_APP_BUILD_DIR:-$root/build/windows-app}
+# A Qt of another recipe: the build folder's cached Qt paths go with the old one.
+cache=$app_build_dir/CMakeCache.txt
+if [[ -f $cache ]] && ! grep -qxF "VELTRANO_QT_WINDOWS_PREFIX:PATH=$qt_prefix" "$cache"; then
+    rm -f "$cache"
+fi
 start=$SECONDS
 cmake -S "$root" -B "$app_build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+    -DVELTRANO_QT_WINDOWS_PREFIX="$qt_prefix" \
     -DCMAKE_BUILD_TYPE=Release -DVELTRANO_BUILD_TESTS=ON -DVELTRANO_WERROR=ON >/dev/null
 cmake --build "$app_build_dir"
 (cd "$app_build_dir" && cpack >/dev/null) || {
