@@ -2,7 +2,10 @@
 # Builds Veltrano twice and runs every test in both builds:
 #   build/asan   AddressSanitizer + UndefinedBehaviorSanitizer (skipped with VELTRANO_SKIP_ASAN=1)
 #   build/windows the Win32 backends, cross-built with mingw-w64 and run under Wine
-#                (skipped with VELTRANO_SKIP_WINDOWS=1)
+#   build/windows-app the whole program for Windows against Qt for Windows (built once per
+#                machine by scripts/build-qt-windows.sh, started first so that it overlaps the
+#                rest), its installer and archive, the core tests and the end-to-end cases
+#                under Wine (both skipped with VELTRANO_SKIP_WINDOWS=1)
 #   build/bench-short a short benchmark run of the debug executable (skipped with
 #                VELTRANO_SKIP_BENCH=1): checks that every figure can be measured
 #   build/debug  the main suite, run last so that its summary ends the output
@@ -70,6 +73,16 @@ run_suite() {
     return "$status"
 }
 
+# Qt for Windows takes about 25 minutes the first time on a machine and nothing afterwards: it
+# starts first, last in line, and the Windows job waits for it.
+qt_windows_pid=
+qt_windows_log=build/qt-windows.log
+if [[ ${VELTRANO_SKIP_WINDOWS:-0} != 1 ]]; then
+    mkdir -p build
+    background scripts/build-qt-windows.sh >"$qt_windows_log" 2>&1 &
+    qt_windows_pid=$!
+fi
+
 configure build/debug -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/debug
 
@@ -115,8 +128,13 @@ start_windows
 windows_status=0
 if [[ -n $windows_pid ]]; then
     wait "$windows_pid" || windows_status=$?
-    echo "== Windows backends, cross-built and run under Wine (build/windows)"
+    echo "== Windows: the backends, the program, its installer and its end-to-end cases under Wine (build/windows, build/windows-app)"
     cat "$windows_log"
+fi
+if [[ -n $qt_windows_pid ]] && ! wait "$qt_windows_pid"; then
+    echo "== Qt for Windows failed to build"
+    tail -n 40 "$qt_windows_log"
+    windows_status=1
 fi
 
 bench_status=0
@@ -150,7 +168,7 @@ if ((bench_status != 0)); then
     exit "$bench_status"
 fi
 if ((windows_status != 0)); then
-    echo "test.sh: the Windows backend tests (build/windows) failed; see their output above" >&2
+    echo "test.sh: the Windows build or its tests (build/windows, build/windows-app) failed; see their output above" >&2
     exit "$windows_status"
 fi
 if ((asan_status != 0)); then

@@ -51,4 +51,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME veltrano)
 endif()
 
+# Windows: `cpack` in the cross-build folder makes an installer with Debian's makensis
+# (Veltrano-<version>-win64-setup.exe) and a .zip with the program alone.
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/dist/windows/Packaging.cmake)
+endif()
+
 include(CPack)

@@ -10,6 +10,8 @@
 #
 # The first build takes about 25 minutes on 2 cores. The machine's apt sources are left alone:
 # the source package comes through a private apt configuration with a deb-src entry.
+# Direct2D stays in: without it Qt 6.4 leaves out the DirectWrite font database, which the
+# Windows platform plug-in still links.
 # Environment: VELTRANO_QT_WINDOWS_CACHE (default ${XDG_CACHE_HOME:-$HOME/.cache}/veltrano).
 set -euo pipefail
 
@@ -125,7 +127,6 @@ cd "$work/build"
     -no-dbus -no-opengl -no-icu -no-zstd -no-feature-vulkan -no-feature-network \
     -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-xml \
     -no-feature-androiddeployqt -no-feature-windeployqt -no-feature-macdeployqt \
-    -no-feature-direct2d \
     -- -G Ninja -DFEATURE_testlib=ON \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 || {

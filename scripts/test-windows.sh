@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Win32 backends and their tests with mingw-w64 and runs the tests under Wine, in a
-# fresh Wine prefix on a private X display; the prefix and its wineserver are gone afterwards.
+# The Windows program, cross-built with mingw-w64 and tested under Wine:
+#  1. builds the Win32 backends' tests (build/windows), Qt for Windows if it is not cached yet
+#     (scripts/build-qt-windows.sh), veltrano.exe with the core tests (build/windows-app), and
+#     packs the installer and the .zip (cpack);
+#  2. runs the Win32 tests and the core tests under Wine, in a fresh Wine prefix on a private X
+#     display; the prefix and its wineserver are gone afterwards;
+#  3. runs the Windows end-to-end cases (label e2e: the installer and the installed program),
+#     each on a display of its own with a tray host and in a prefix of its own.
 #
-#   scripts/test-windows.sh [CTEST ARGS...]
+#   scripts/test-windows.sh [CTEST ARGS...]    (the arguments go to the ctest runs of step 2)
 #
-# Environment: VELTRANO_WINDOWS_BUILD_DIR (default build/windows), CMAKE_BUILD_TYPE (default
-# Debug), VELTRANO_KEEP_WINEPREFIX=1 keeps the prefix for a look afterwards.
-# Needs: g++-mingw-w64-x86-64, wine, wine64, cmake, ninja-build and what
-# scripts/with-virtual-display.sh needs.
+# Environment: VELTRANO_WINDOWS_BUILD_DIR (default build/windows), VELTRANO_WINDOWS_APP_BUILD_DIR
+# (default build/windows-app), CMAKE_BUILD_TYPE (default Debug, for the backend tests; the
+# program is built for release like its Qt), VELTRANO_KEEP_WINEPREFIX=1 keeps the prefix for a
+# look afterwards, VELTRANO_WINDOWS_NO_E2E=1 leaves out step 3.
+# Needs: g++-mingw-w64-x86-64, wine, wine64, cmake, ninja-build, nsis, zip,
+# qt6-base-dev-tools and what scripts/with-virtual-display.sh needs.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,7 +25,8 @@ root=$(cd "$here/.." && pwd)
 if [[ ${1:-} == --under-display ]]; then
     shift
     build_dir=$1
-    shift
+    app_build_dir=$2
+    shift 2
     WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/veltrano-wine.XXXXXX")
     export WINEPREFIX WINEDEBUG=-all
     # shellcheck disable=SC2317 # called by the trap
@@ -44,13 +53,15 @@ if [[ ${1:-} == --under-display ]]; then
     echo "test-windows: Wine prefix ready in $((SECONDS - start)) s"
 
     # The display tests read the screen back, so the tests run one at a time.
-    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@"
-    exit
+    status=0
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@" || status=1
+    ctest --test-dir "$app_build_dir" --output-on-failure --no-tests=error -LE e2e "$@" || status=1
+    exit "$status"
 fi
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot cmake ninja; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot cmake ninja makensis zip; do
     if ! command -v "$tool" >/dev/null; then
-        echo "test-windows: $tool is missing; install g++-mingw-w64-x86-64 wine wine64 (scripts/install-deps.sh)" >&2
+        echo "test-windows: $tool is missing; install g++-mingw-w64-x86-64 wine wine64 nsis zip (scripts/install-deps.sh)" >&2
         exit 1
     fi
 done
@@ -61,6 +72,61 @@ cmake -S "$root/tests/windows" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
     -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" >/dev/null
 cmake --build "$build_dir"
-echo "test-windows: built in $((SECONDS - start)) s"
+echo "test-windows: Win32 backend tests built in $((SECONDS - start)) s"
 
-VELTRANO_NO_TRAY=1 "$here/with-virtual-display.sh" "$0" --under-display "$build_dir" "$@"
+# Qt for Windows: built once per machine (about 25 minutes on 2 cores), then taken from the
+# cache; the toolchain file finds it there.
+start=$SECONDS
+qt_prefix=$("$here/build-qt-windows.sh" | tail -n 1)
+echo "test-windows: Qt for Windows ready after $((SECONDS - start)) s"
+
+app_build_dir=${VELTRANO_WINDOWS_APP_BUILD_DIR:-$root/build/windows-app}
+# A Qt of another recipe: the build folder's cached Qt paths go with the old one.
+cache=$app_build_dir/CMakeCache.txt
+if [[ -f $cache ]] && ! grep -qxF "VELTRANO_QT_WINDOWS_PREFIX:PATH=$qt_prefix" "$cache"; then
+    rm -f "$cache"
+fi
+start=$SECONDS
+cmake -S "$root" -B "$app_build_dir" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+    -DVELTRANO_QT_WINDOWS_PREFIX="$qt_prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DVELTRANO_BUILD_TESTS=ON -DVELTRANO_WERROR=ON >/dev/null
+cmake --build "$app_build_dir"
+(cd "$app_build_dir" && cpack >/dev/null) || {
+    echo "test-windows: cpack failed to make the installer or the archive" >&2
+    exit 1
+}
+echo "test-windows: veltrano.exe, its tests, the installer and the archive built in $((SECONDS - start)) s:"
+(cd "$app_build_dir" && ls -l src/app/veltrano.exe Veltrano-*-win64-setup.exe Veltrano-*-win64.zip) |
+    awk '{ print "  " $5 " bytes  " $NF }'
+# The executable's own resources, read back from it: icon, version information and manifest.
+resources=$(x86_64-w64-mingw32-windres -i "$app_build_dir/src/app/veltrano.exe" -O rc 2>/dev/null || true)
+for expected in '"IDI_ICON1" 14 /* RT_GROUP_ICON */' '1 VERSIONINFO' '1 24 /* RT_MANIFEST */' \
+    'asInvoker' 'PerMonitorV2' 'Microsoft.Windows.Common-Controls'; do
+    if [[ $resources != *"$expected"* ]]; then
+        echo "test-windows: veltrano.exe lacks the resource text: $expected" >&2
+        exit 1
+    fi
+done
+echo "  veltrano.exe holds its icon, version information and manifest"
+# The archive holds the program and its licence texts, nothing to install.
+/usr/bin/python3 - "$app_build_dir"/Veltrano-*-win64.zip <<'EOF'
+import sys, zipfile
+names = zipfile.ZipFile(sys.argv[1]).namelist()
+print("  the archive holds: " + ", ".join(names))
+if not any(name.endswith("/veltrano.exe") or name == "veltrano.exe" for name in names):
+    sys.exit("test-windows: the archive has no veltrano.exe")
+EOF
+
+status=0
+VELTRANO_NO_TRAY=1 "$here/with-virtual-display.sh" "$0" --under-display "$build_dir" "$app_build_dir" "$@" ||
+    status=1
+
+if [[ ${VELTRANO_WINDOWS_NO_E2E:-0} != 1 ]]; then
+    # A case that fails runs once more, as on Linux: its timing is checked to 0.1 s on a shared machine.
+    ctest --test-dir "$app_build_dir" --output-on-failure --no-tests=error -L e2e -j3 \
+        --repeat until-pass:2 || status=1
+    echo "-- Windows end-to-end cases ($app_build_dir):"
+    grep -h -E '^(PASS|FAIL)  e2e_' "$app_build_dir/Testing/Temporary/LastTest.log" || true
+fi
+exit "$status"

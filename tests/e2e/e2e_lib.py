@@ -255,6 +255,10 @@ class Case:
             self.env[key] = path
         # Unless a case starts a sound server, the program finds none.
         self.env["PULSE_SERVER"] = "unix:" + os.path.join(self.work, "runtime", "no-pulse")
+        self.begin_state()
+
+    def begin_state(self):
+        """The case's processes and findings, none yet."""
         self.daemons = []
         self.programs = []
         self.app = None
@@ -508,6 +512,12 @@ class Case:
     def is_viewable(self, window=None):
         out = run("xwininfo", "-id", str(window or self.window), check=False).stdout
         return "IsViewable" in out
+
+    def double_click(self, window):
+        """Double-clicks the middle of a window, such as a tray icon, as a hand does."""
+        x, y, w, h = self.geometry(window)
+        run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+        run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
 
     def click(self, place):
         """Clicks at a window-relative place of the main window; returns the time at which the

@@ -24,9 +24,7 @@ def body(case):
     case.click(MINIMIZE)
     case.check(wait_until(5, lambda: not case.is_viewable(), 0.1),
                "the minimise button hides the window")
-    x, y, w, h = case.geometry(icon)
-    run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
-    run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+    case.double_click(icon)
     case.check(wait_until(5, case.is_viewable, 0.1), "a double click on the tray icon shows it again")
     time.sleep(0.5)
 

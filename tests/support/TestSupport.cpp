@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <ctime>
@@ -8,10 +9,18 @@ namespace veltrano::test {
 
 void UseTimeZone(const char *zone)
 {
-    qputenv("TZ", zone);
 #ifdef Q_OS_WIN
+    // The C runtime reads TZ in its own format, which has no zone names and applies the
+    // United States' daylight-saving rules. Without TZ it asks Windows, whose zone is set
+    // for the process from outside: under Wine, by the Unix TZ it was started with, which
+    // Wine also hands on in the environment.
+    static const QByteArray started = qgetenv("TZ");
+    if (started != zone)
+        qFatal("start the test in the time zone %s (TZ)", zone);
+    qunsetenv("TZ");
     _tzset();
 #else
+    qputenv("TZ", zone);
     tzset();
 #endif
 }

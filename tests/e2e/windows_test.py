@@ -1,0 +1,225 @@
+#!/usr/bin/python3
+"""The Windows program as a Windows user meets it, under Wine on a private X display with a
+window manager and a tray host, each case in a fresh Wine prefix.
+
+    windows_test.py install PATH-TO-Veltrano-setup.exe
+        The installer runs silently (/S) and puts the program, its Start-menu shortcut and its
+        uninstaller in place. The installed program starts: its window is 282x403 with no
+        taskbar entry, a screenshot of it is saved beside the test (look at it: the Chinese
+        texts must be legible), its tray icon docks, the minimise button hides the window and a
+        double click on the tray icon brings it back; "开机启动" writes the quoted path of the
+        program into the machine's Run key and takes it out again. The silent uninstaller
+        removes the program, its shortcut, its registration and its Run value; a Run value
+        that names another copy of the program is left alone.
+    windows_test.py poweroff PATH-TO-Veltrano-setup.exe
+        A one-minute countdown to "关机" calls ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE |
+        EWX_POWEROFF) 60 s after the click on the start button (within 0.1 s). Wine answers by
+        starting its own `wineboot --kill --shutdown`, which ends every process of the prefix:
+        the program ends. Wine's traces (relay of ExitWindowsEx, +process) show both.
+    windows_test.py refused PATH-TO-Veltrano-setup.exe
+        A one-minute countdown to "锁定", which Wine refuses (LockWorkStation is not
+        implemented there): the tray balloon tells the user, and the program runs on.
+"""
+import glob
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_lib import (AUTOSTART_BOX, CLOSE, CONFIG_TAB, MINIMIZE, MISSION_TAB,  # noqa: E402
+                     START_STOP, CaseFailed, run, wait_until)
+from wine_lib import (INSTALL_DIR, RUN_KEY, RUN_VALUE, UNINSTALL_KEY, WineCase)  # noqa: E402
+
+TOLERANCE_S = 0.1
+EWX_SHUTDOWN, EWX_FORCE, EWX_POWEROFF = 0x01, 0x04, 0x08
+QUOTED_PATH = f'"{INSTALL_DIR}\\veltrano.exe"'
+
+
+def shortcut(case):
+    """The Start-menu shortcut, for all users (an administrator's install) or for one."""
+    link = os.path.join("Microsoft", "Windows", "Start Menu", "Programs", "Veltrano", "Veltrano.lnk")
+    drive = os.path.join(case.prefix, "drive_c")
+    found = glob.glob(os.path.join(drive, "ProgramData", link)) + glob.glob(
+        os.path.join(drive, "users", "*", "AppData", "Roaming", link))
+    return found[0] if found else None
+
+
+def install_and_start(case, extra_env=None):
+    case.boot()
+    took = case.install()
+    if not case.check(os.path.isfile(case.exe), f"the silent installer put the program in"
+                      f" {INSTALL_DIR} ({took:.1f} s)"):
+        raise CaseFailed("nothing installed")
+    case.start_app(extra_env)
+
+
+def check_window(case):
+    x, y, w, h = case.geometry()
+    case.check((w, h) == (282, 403), f"the window is {w}x{h} at ({x}, {y}) (282x403)")
+    props = case.window_properties()
+    case.check("_NET_WM_STATE_SKIP_TASKBAR" in props,
+               "no taskbar entry: " + " ".join(line.strip() for line in props.splitlines()))
+    shot = os.path.join(os.getcwd(), f"{case.name}-window.png")
+    if case.check(run("import", "-window", case.window, shot, check=False).returncode == 0,
+                  f"screenshot of the window saved: {shot}"):
+        # A window of one colour would mean that nothing was drawn.
+        colours = run("convert", shot, "-format", "%k", "info:", check=False).stdout.strip()
+        case.check(colours.isdigit() and int(colours) > 50,
+                   f"the window shows its artwork and texts ({colours} colours)")
+
+
+def check_tray(case):
+    icon = case.tray_icon()
+    case.check(icon, f"the tray icon docks into the tray host (window {icon})")
+    case.click(MINIMIZE)
+    case.check(wait_until(10, lambda: not case.is_viewable(), 0.1),
+               "the minimise button hides the window")
+    # Wine's shell now and then misses the first double click after the icon's window was
+    # hidden; a user double-clicks again. Said in the output when it happens.
+    for _ in range(2):
+        case.double_click(icon)
+        if wait_until(4, case.is_viewable, 0.1):
+            break
+        case.note("the first double click on the tray icon did not reach the program")
+    case.check(case.is_viewable(), "a double click on the tray icon shows it again")
+    time.sleep(0.5)
+
+
+def check_autostart(case):
+    case.click(CONFIG_TAB)
+    time.sleep(0.5)
+    case.click(AUTOSTART_BOX)
+    value = wait_until(10, lambda: case.reg_query(RUN_KEY, RUN_VALUE), 0.3)
+    case.check(value == QUOTED_PATH, f'"开机启动" writes {RUN_VALUE} = {value} ({QUOTED_PATH})')
+    case.click(AUTOSTART_BOX)
+    gone = wait_until(10, lambda: case.reg_query(RUN_KEY, RUN_VALUE) is None, 0.3)
+    case.check(gone, f"unticking it removes {RUN_VALUE}")
+    # Ticked again for the uninstaller to find.
+    case.click(AUTOSTART_BOX)
+    wait_until(10, lambda: case.reg_query(RUN_KEY, RUN_VALUE), 0.3)
+    case.click(MISSION_TAB)
+    time.sleep(0.3)
+
+
+def check_uninstall(case):
+    case.check(case.reg_query(UNINSTALL_KEY, "UninstallString"),
+               "the uninstaller is registered with Windows")
+    case.check(shortcut(case), "the Start-menu shortcut is in place")
+    case.click(CLOSE)
+    try:
+        case.app.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise CaseFailed("the close button did not end the program")
+    case.check(case.reg_query(RUN_KEY, RUN_VALUE) == QUOTED_PATH,
+               "the Run value names the installed program before the uninstall")
+    case.check(case.uninstall(), "the silent uninstaller removes the program")
+    case.check(not shortcut(case), "and its Start-menu shortcut")
+    case.check(case.reg_query(UNINSTALL_KEY, "UninstallString") is None, "and its registration")
+    case.check(case.reg_query(RUN_KEY, RUN_VALUE) is None, f"and the {RUN_VALUE} Run value")
+
+    # A start at log-on of another copy is not this installation's to remove.
+    case.install()
+    other = '"C:\\Tools\\Veltrano\\veltrano.exe"'
+    case.reg_set(RUN_KEY, RUN_VALUE, other)
+    case.uninstall()
+    case.check(case.reg_query(RUN_KEY, RUN_VALUE) == other,
+               "a Run value naming another copy survives the uninstall")
+
+
+def install(case):
+    install_and_start(case)
+    check_window(case)
+    check_tray(case)
+    check_autostart(case)
+    check_uninstall(case)
+    return "installed, window, tray, start at log-on, uninstalled"
+
+
+def start_countdown(case, action):
+    case.set_countdown(0, 1)
+    case.choose_action(action)
+    return case.click(START_STOP)
+
+
+def poweroff(case):
+    # Wine's relay trace of the one call, and its process trace, which names what Wine starts.
+    case.boot()
+    case.reg_set(r"HKCU\Software\Wine\Debug", "RelayInclude", "user32.ExitWindowsEx")
+    case.install()
+    case.start_app({"WINEDEBUG": "+relay,+process"})
+    clicked = start_countdown(case, "关机")
+    if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50):
+        raise CaseFailed("ExitWindowsEx called 10 s or more before the deadline")
+    call = case.wait_output(r"Call user32\.ExitWindowsEx\(", 35)
+    if not call:
+        raise CaseFailed("no ExitWindowsEx within 85 s of the click")
+    delay = call[0] - clicked
+    case.check(abs(delay - 60.0) <= TOLERANCE_S,
+               f"ExitWindowsEx {delay:.3f} s after the click (60 s ± {TOLERANCE_S} s)")
+    flags = int(call[1].split("ExitWindowsEx(", 1)[1].split(",", 1)[0], 16)
+    wanted = EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF
+    case.check(flags == wanted, f"flags 0x{flags:02x} (EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF"
+               f" = 0x{wanted:02x})")
+    started = case.wait_output(r"CreateProcessInternalW .*wineboot\.exe --kill --shutdown", 10)
+    case.check(started, "Wine starts wineboot --kill --shutdown"
+               + (f" {started[0] - call[0]:.3f} s later" if started else ""))
+    try:
+        case.app.wait(timeout=30)
+        ended = time.time()
+        case.check(True, f"the program has ended {ended - call[0]:.1f} s after the call"
+                   f" (status {case.app.returncode})")
+    except subprocess.TimeoutExpired:
+        case.check(False, "the program has ended within 30 s of the call")
+    return f"ExitWindowsEx(0x{flags:02x}) {delay:.3f} s after the click; the Wine session ended"
+
+
+def shell_windows():
+    """Ids of the visible windows of Wine's shell (explorer.exe), which docks the tray icons
+    and shows their balloons."""
+    return set(run("xdotool", "search", "--all", "--onlyvisible", "--class", "^explorer\\.exe$",
+                   check=False).stdout.split())
+
+
+def refused(case):
+    install_and_start(case)
+    case.tray_icon()
+    known = shell_windows()
+    clicked = start_countdown(case, "锁定")
+    told = case.wait_output(r"^veltrano: .*120", 85)
+    if not told:
+        raise CaseFailed("the program reported no failure within 85 s of the click")
+    case.check(abs(told[0] - clicked - 60.0) < 2.0,
+               f"the failure is reported {told[0] - clicked:.2f} s after the click: {told[1]}")
+    width, height = case.screen_size()
+
+    def balloon():
+        for wid in shell_windows() - known:
+            x, y, w, h = case.geometry(wid)
+            if w > 60 and h > 30 and x + w > width // 2 and y > height // 2:
+                return wid, (x, y, w, h)
+        return None
+    shown = wait_until(10, balloon, 0.2)
+    if case.check(shown, "a tray balloon tells the user" + (f" at {shown[1]}" if shown else "")):
+        shot = os.path.join(os.getcwd(), f"{case.name}-balloon.png")
+        run("import", "-window", shown[0], shot, check=False)
+        case.note(f"balloon saved: {shot}")
+    time.sleep(2.0)
+    case.check(case.alive(), "the program runs on")
+    case.check(case.is_viewable(), "its window is still there")
+    return "LockWorkStation refused by Wine: reported in the tray balloon, program runs on"
+
+
+CASES = {"install": install, "poweroff": poweroff, "refused": refused}
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[1] not in CASES:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    mode = sys.argv.pop(1)
+    WineCase("e2e_windows_" + mode).main(CASES[mode])
+
+
+if __name__ == "__main__":
+    main()

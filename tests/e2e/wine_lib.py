@@ -1,0 +1,167 @@
+"""Helpers for the Windows end-to-end cases: a fresh Wine prefix of the case's own, the
+installer run as a Windows user runs it, and the installed program driven through the X server
+like the Linux program (e2e_lib.Case).
+
+Every case runs under scripts/with-virtual-display.sh (Xvfb, openbox, trayer), so Wine's
+windows are X windows and its tray icons dock into trayer over XEmbed. Nothing here calls a
+power function of the host: the program's ExitWindowsEx runs inside Wine, where it starts Wine's
+own wineboot, which ends the processes of this prefix only.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_lib import X11_PROBE, Case, CaseFailed, run, wait_until  # noqa: E402
+
+RUN_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run"
+RUN_VALUE = "VazuDozavere"
+INSTALL_DIR = r"C:\Program Files\Veltrano"
+UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Veltrano"
+
+
+class WineCase(Case):
+    """One case in a Wine prefix of its own; the program under test is the installed one."""
+
+    def __init__(self, name):
+        # Not Case.__init__: no private buses here, and the argument is the installer.
+        self.name = name
+        self.installer = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
+        if not self.installer or not os.path.isfile(self.installer):
+            print(f"usage: {sys.argv[0]} PATH-TO-Veltrano-setup.exe", file=sys.stderr)
+            sys.exit(2)
+        if not os.environ.get("DISPLAY"):
+            print(f"{name}: run under with-virtual-display.sh", file=sys.stderr)
+            sys.exit(2)
+        self.work = tempfile.mkdtemp(prefix="veltrano-wine-e2e-")
+        self.prefix = os.path.join(self.work, "prefix")
+        self.env = dict(os.environ)
+        self.env.update({"WINEPREFIX": self.prefix, "WINEDEBUG": "-all",
+                         # No downloads of Wine's Mono and Gecko add-ons.
+                         "WINEDLLOVERRIDES": "mscoree,mshtml=",
+                         "HOME": os.path.join(self.work, "home")})
+        os.makedirs(self.env["HOME"])
+        self.begin_state()
+        self.exe = self.unix_path(INSTALL_DIR + r"\veltrano.exe")
+
+    # ---- the prefix --------------------------------------------------------------------------
+    def unix_path(self, windows_path):
+        drive, rest = windows_path.split(":", 1)
+        return os.path.join(self.prefix, f"drive_{drive.lower()}", *rest.strip("\\").split("\\"))
+
+    def wine(self, *args, timeout=120, check=True):
+        result = subprocess.run(["wine", *args], capture_output=True, env=self.env,
+                                stdin=subprocess.DEVNULL, timeout=timeout)
+        if check and result.returncode != 0:
+            raise CaseFailed(f"wine {' '.join(args)} failed with status {result.returncode}")
+        return result
+
+    def boot(self):
+        """A fresh prefix with one wineserver that lives as long as the case."""
+        self.spawn_daemon(["wineserver", "-p", "-f"], "wineserver.out")
+        start = time.monotonic()
+        result = subprocess.run(["wineboot", "--init"], capture_output=True, env=self.env,
+                                stdin=subprocess.DEVNULL, timeout=180)
+        if result.returncode != 0:
+            raise CaseFailed(f"wineboot --init failed with status {result.returncode}")
+        self.note(f"fresh Wine prefix in {time.monotonic() - start:.1f} s")
+
+    def install(self):
+        """Runs the installer silently, as an administrator's deployment does."""
+        start = time.monotonic()
+        self.wine(self.installer, "/S", timeout=180)
+        return time.monotonic() - start
+
+    def uninstall(self):
+        """Runs the registered uninstaller silently; it copies itself away and returns at
+        once, so this waits until the program's folder is gone."""
+        command = self.reg_query(UNINSTALL_KEY, "UninstallString")
+        if not command:
+            raise CaseFailed("no uninstaller registered")
+        self.wine(command.strip('"'), "/S", timeout=120)
+        return wait_until(60, lambda: not os.path.exists(self.exe), 0.2)
+
+    def reg_query(self, key, value):
+        """The data of a registry value as `reg query` shows it, or None."""
+        result = self.wine("reg", "query", key, "/v", value, check=False)
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            fields = line.strip().split(None, 2)
+            if len(fields) == 3 and fields[0] == value and fields[1].startswith("REG_"):
+                return fields[2]
+        return None
+
+    def reg_set(self, key, value, data):
+        self.wine("reg", "add", key, "/v", value, "/t", "REG_SZ", "/d", data, "/f")
+
+    # ---- the program -------------------------------------------------------------------------
+    def start_app(self, extra_env=None, wait_window=True):
+        """Starts the installed program; each line it (or Wine, for it) writes to stderr is
+        kept with the moment it arrived."""
+        env = dict(self.env)
+        env.update(extra_env or {})
+        self.app = subprocess.Popen(["wine", INSTALL_DIR + r"\veltrano.exe"], env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT)
+        self.programs.append(self.app)
+        threading.Thread(target=self._read_output, daemon=True).start()
+        if wait_window:
+            # Wine's windows carry the Unix process id of their Windows process: this one's.
+            self.window = self.find_window(60)
+        return self.app
+
+    def _read_output(self):
+        with open(self.log_path, "w", encoding="utf-8") as log:
+            for raw in self.app.stdout:
+                stamp = time.time()
+                # The program's own texts are in the Windows code page of the locale.
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                log.write(f"{stamp:.3f} {line}\n")
+                log.flush()
+
+    def output_lines(self):
+        """(arrival time, line) of every line the program has written so far."""
+        found = []
+        try:
+            with open(self.log_path, encoding="utf-8") as log:
+                for line in log:
+                    stamp, _, text = line.rstrip("\n").partition(" ")
+                    found.append((float(stamp), text))
+        except OSError:
+            pass
+        return found
+
+    def wait_output(self, pattern, seconds):
+        """The first line matching pattern, as (arrival time, line), within seconds."""
+        regex = re.compile(pattern)
+        return wait_until(seconds, lambda: next(
+            ((s, t) for s, t in self.output_lines() if regex.search(t)), None), 0.01)
+
+    def tray_icon(self):
+        """Wine's shell (explorer.exe) docks the icons of every program of the prefix; this
+        case's program is the only one with an icon."""
+        result = run("/usr/bin/python3", X11_PROBE, "docked-icons", "--wait", "30", check=False)
+        if result.returncode != 0 or not result.stdout.split():
+            raise CaseFailed("no tray icon is docked")
+        return str(int(result.stdout.split()[0], 16))
+
+    def window_properties(self, window=None):
+        return run("xprop", "-id", str(window or self.window), "_NET_WM_STATE",
+                   "_NET_WM_WINDOW_TYPE", check=False).stdout
+
+    def stop_all(self):
+        for proc in self.programs:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        # Every process of the prefix, then the wineserver started for it.
+        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, check=False)
+        super().stop_all()
+
+    def finish(self, summary=""):
+        self.app = None  # no sanitizer in a Windows build
+        super().finish(summary)
