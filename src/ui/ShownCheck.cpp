@@ -23,14 +23,16 @@ void EnsureShown(QWidget *window, std::chrono::milliseconds wait)
 {
     const QPointer<QWidget> watched(window);
     QTimer::singleShot(wait, window, [watched, wait] {
-        if (!watched || ShowsOrHidden(watched))
+        QWidget *shown = watched.data();
+        if (!shown || ShowsOrHidden(shown))
             return;
         std::fprintf(stderr, "veltrano: the window manager has not shown the main window after %lld ms; asking again\n",
                      static_cast<long long>(wait.count()));
-        watched->hide();
-        watched->show();
-        QTimer::singleShot(wait, watched, [watched] {
-            if (watched && !ShowsOrHidden(watched))
+        shown->hide();
+        shown->show();
+        QTimer::singleShot(wait, shown, [watched] {
+            const QWidget *again = watched.data();
+            if (again && !ShowsOrHidden(again))
                 std::fputs("veltrano: the main window is still not shown: the window manager does not map it\n",
                            stderr);
         });

@@ -57,11 +57,12 @@ TrayIcon::~TrayIcon()
 void TrayIcon::show()
 {
     m_wanted = true;
-    if (!m_hosts) {
+    const TrayHostWatch *hosts = m_hosts.data();
+    if (!hosts) {
         makeIcon(Kind::None);
         return;
     }
-    if (m_hosts->present() == Kind::None)
+    if (hosts->present() == Kind::None)
         Say("veltrano: no system tray is available now; the tray icon will appear "
             "when one starts\n");
     hostsChanged();
@@ -69,9 +70,10 @@ void TrayIcon::show()
 
 void TrayIcon::hostsChanged()
 {
-    if (!m_wanted || !m_hosts)
+    const TrayHostWatch *hosts = m_hosts.data();
+    if (!m_wanted || !hosts)
         return;
-    const Kind present = m_hosts->present();
+    const Kind present = hosts->present();
     if (present == Kind::None) {
         if (m_icon) {
             Say("veltrano: the system tray has gone; the tray icon will appear again "
