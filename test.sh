@@ -40,6 +40,8 @@ ctest_args=(--output-on-failure --no-tests=error --no-label-summary)
 summary_file=build/test-summary.txt
 mkdir -p build
 : >"$summary_file"
+# The Windows script adds its own flakes to the same list.
+export VELTRANO_TEST_SUMMARY=$PWD/$summary_file
 # Runs one build's suite: the quick tests two at a time, the end-to-end ones four at a time
 # (longest first), followed by each end-to-end case's own one-line summary. A failed end-to-end
 # case runs once more; passing then, it is listed as a flake, and the suite still passes.

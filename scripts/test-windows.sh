@@ -124,9 +124,25 @@ VELTRANO_NO_TRAY=1 "$here/with-virtual-display.sh" "$0" --under-display "$build_
 
 if [[ ${VELTRANO_WINDOWS_NO_E2E:-0} != 1 ]]; then
     # A case that fails runs once more, as on Linux: its timing is checked to 0.1 s on a shared machine.
-    ctest --test-dir "$app_build_dir" --output-on-failure --no-tests=error -L e2e -j3 \
-        --repeat until-pass:2 || status=1
+    # A failed case runs once more; passing then, it is reported as a flake, never silently.
+    e2e_log=$app_build_dir/Testing/Temporary/LastTest.log
+    first=0
+    ctest --test-dir "$app_build_dir" --output-on-failure --no-tests=error -L e2e -j3 || first=1
     echo "-- Windows end-to-end cases ($app_build_dir):"
-    grep -h -E '^(PASS|FAIL)  e2e_' "$app_build_dir/Testing/Temporary/LastTest.log" || true
+    grep -h -E '^(PASS|FAIL)  e2e_' "$e2e_log" || true
+    if ((first != 0)); then
+        failed=$(sed 's/^[0-9]*://' "$app_build_dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ')
+        echo "-- Windows end-to-end cases that failed, run once more: $failed"
+        if ctest --test-dir "$app_build_dir" --output-on-failure --no-tests=error --rerun-failed; then
+            for name in $failed; do
+                line="FLAKE ($app_build_dir): $name failed, then passed when run again"
+                echo "$line"
+                [[ -n ${VELTRANO_TEST_SUMMARY:-} ]] && echo "$line" >>"$VELTRANO_TEST_SUMMARY"
+            done
+        else
+            status=1
+        fi
+        grep -h -E '^(PASS|FAIL)  e2e_' "$e2e_log" || true
+    fi
 fi
 exit "$status"

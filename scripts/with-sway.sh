@@ -109,7 +109,8 @@ if ((EUID == 0)); then
             env PATH="$PATH" LANG="${LANG:-C.UTF-8}" TMPDIR="$1/tmp" VELTRANO_SWAY_DIR="$1" \
                 VELTRANO_SWAY_BAR="${VELTRANO_SWAY_BAR:-}" VELTRANO_SOURCE_DIR="${VELTRANO_SOURCE_DIR:-}" \
                 VELTRANO_KEEP_LOGS="${VELTRANO_KEEP_LOGS:-}" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-}" \
-                QT_QPA_PLATFORMTHEME="${QT_QPA_PLATFORMTHEME:-}" "${@:2}"' \
+                QT_QPA_PLATFORMTHEME="${QT_QPA_PLATFORMTHEME:-}" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+                UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" "${@:2}"' \
         with-sway "$session" "${inner[@]}" || status=$?
 else
     TMPDIR=$session/tmp VELTRANO_SWAY_DIR=$session guard_run "${inner[@]}" || status=$?
