@@ -33,7 +33,7 @@ import time
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (MINIMIZE, Case, CaseFailed, FakeClock, run_named_case,  # noqa: E402
+from e2e_lib import (MINIMIZE, CaseFailed, FakeClock, calls_of, run_named_case,  # noqa: E402
                      wait_until)
 
 ZONE = "Europe/Berlin"
@@ -75,10 +75,6 @@ def start_at_time_run(case, hour, minute, action="关机"):
     if action:
         case.choose_action(action)
     case.start_run()
-
-
-def calls_of(log, method):
-    return [stamp for stamp, _ in Case.logged_calls(log, method)]
 
 
 def wait_real(moment):

@@ -28,15 +28,11 @@ import time
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import Case, CaseFailed, FakeClock, run, run_named_case, wait_until  # noqa: E402
+from e2e_lib import CaseFailed, FakeClock, calls_of, run, run_named_case, wait_until  # noqa: E402
 
 TOLERANCE_S = 0.1
 ZONE = "Europe/Berlin"
 REFUSAL = "请输入正确的时间"
-
-
-def calls_of(log, method):
-    return [stamp for stamp, _ in Case.logged_calls(log, method)]
 
 
 def started_run(case, logind):

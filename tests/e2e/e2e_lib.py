@@ -129,6 +129,11 @@ def ppm_image(data):
     return int(fields[1]), int(fields[2]), data[pos:]
 
 
+
+def calls_of(log, method):
+    """The times of each call of method in a dbusmock call log."""
+    return [stamp for stamp, _ in Case.logged_calls(log, method)]
+
 class CaseFailed(Exception):
     pass
 

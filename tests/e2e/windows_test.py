@@ -166,11 +166,11 @@ def poweroff(case):
                + (f" {started[0] - call[0]:.3f} s later" if started else ""))
     try:
         case.app.wait(timeout=30)
-        ended = time.time()
-        case.check(True, f"the program has ended {ended - call[0]:.1f} s after the call"
-                   f" (status {case.app.returncode})")
     except subprocess.TimeoutExpired:
-        case.check(False, "the program has ended within 30 s of the call")
+        pass
+    ended = case.app.returncode is not None
+    case.check(ended, "the program has ended within 30 s of the call"
+               + (f" ({time.time() - call[0]:.1f} s, status {case.app.returncode})" if ended else ""))
     return f"ExitWindowsEx(0x{flags:02x}) {delay:.3f} s after the click; the Wine session ended"
 
 
