@@ -58,14 +58,46 @@ rm -rf "$work"
 mkdir -p "$work/apt/parts" "$work/apt/lists/partial" "$work/src"
 start=$SECONDS
 
-# A private apt configuration whose only source is Debian's deb-src for this release.
-suites=$(. /etc/os-release && echo "$VERSION_CODENAME $VERSION_CODENAME-updates")
+# A private apt configuration whose only source is Debian's deb-src for this release, from the
+# same archive as the machine's own deb entries for it (one-line and deb822 files alike).
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+archive_line=$(
+    {
+        [[ -f /etc/apt/sources.list ]] && cat /etc/apt/sources.list
+        for f in /etc/apt/sources.list.d/*.list; do [[ -f $f ]] && cat "$f"; done
+        :
+    } | awk -v rel="$codename" '
+        $1 == "deb" {
+            i = 2
+            if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+            if ($(i + 1) == rel) { print $i, "-"; exit }
+        }'
+    for f in /etc/apt/sources.list.d/*.sources; do [[ -f $f ]] && { cat "$f"; echo; }; done |
+        awk -v rel="$codename" '
+            function flush() {
+                if (deb && has_rel && uri != "" && !done) { print uri, (key == "" ? "-" : key); done = 1 }
+                deb = has_rel = 0; uri = key = ""
+            }
+            /^[[:space:]]*#/ { next }
+            /^[[:space:]]*$/ { flush(); next }
+            $1 == "Types:" { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
+            $1 == "URIs:" { uri = $2 }
+            $1 == "Suites:" { for (i = 2; i <= NF; i++) if ($i == rel) has_rel = 1 }
+            $1 == "Signed-By:" { key = $2 }
+            END { flush() }'
+)
+read -r archive signed_by <<<"$(head -n 1 <<<"$archive_line")"
+[[ -n ${archive:-} ]] || {
+    echo "build-qt-windows: no deb entry for $codename in the machine's apt sources" >&2
+    exit 1
+}
+[[ ${signed_by:-} != - ]] || signed_by=/usr/share/keyrings/debian-archive-keyring.gpg
 cat >"$work/apt/parts/src.sources" <<EOF
 Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $suites
+URIs: $archive
+Suites: $codename $codename-updates
 Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+Signed-By: $signed_by
 EOF
 apt_private=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/parts"
     -o "Dir::State::Lists=$work/apt/lists" -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
@@ -127,7 +159,13 @@ cd "$work/build"
     -no-dbus -no-opengl -no-icu -no-zstd -no-feature-vulkan -no-feature-network \
     -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-xml \
     -no-feature-androiddeployqt -no-feature-windeployqt -no-feature-macdeployqt \
+    -optimize-size -no-feature-pdf -no-feature-textodfwriter -no-feature-textmarkdownreader \
+    -no-feature-textmarkdownwriter -no-feature-movie -no-feature-undocommand -no-feature-mdiarea \
+    -no-feature-wizard -no-feature-fontcombobox -no-feature-dial -no-feature-lcdnumber \
+    -no-feature-keysequenceedit -no-feature-splashscreen \
     -- -G Ninja -DFEATURE_testlib=ON \
+    "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections" \
+    "-DCMAKE_CXX_FLAGS=-ffunction-sections -fdata-sections" \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 || {
     tail -n 40 configure.log >&2
