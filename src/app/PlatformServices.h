@@ -6,10 +6,12 @@
 
 namespace veltrano {
 
-// Process-wide settings (memory, window system) made before the application object exists.
+// Process-wide settings (memory, window system, the Qt platform to use) made before the
+// application object exists.
 void PrepareProcess();
 
-// Builds and owns this platform's implementation of every service the window uses.
+// Builds and owns this platform's implementation of every service the window uses, and says
+// on stderr what this display cannot do.
 class PlatformServices
 {
 public:

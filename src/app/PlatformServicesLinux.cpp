@@ -30,6 +30,8 @@ void PrepareProcess()
     // and then the window thread again; sent over the socket the pixels need no answer.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+
+    UseXWaylandWhereAvailable();
 }
 
 struct PlatformServices::Owned
@@ -50,6 +52,7 @@ struct PlatformServices::Owned
 PlatformServices::PlatformServices()
     : m_owned(std::make_unique<Owned>())
 {
+    ReportDisplayLimits();
     m_services.clock = &m_owned->clock;
     m_services.timer = &m_owned->timer;
     m_services.reminderSound = &m_owned->reminderSound;

@@ -1,6 +1,5 @@
 #include "AssistiveTechnology.h"
 #include "CommandLine.h"
-#include "DisplayPlatform.h"
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
@@ -28,7 +27,6 @@ int main(int argc, char *argv[])
     // The two sounds are ready before any window exists.
     LoadEmbeddedSounds();
     PrepareProcess();
-    UseXWaylandWhereAvailable();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
@@ -37,7 +35,6 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     InstallAccessibleApplication();
     LoadBuiltInFonts();
-    ReportDisplayLimits();
 
     PlatformServices platform;
     TfShutDown1 mainWindow(platform.services());
