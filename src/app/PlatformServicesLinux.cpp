@@ -4,6 +4,7 @@
 #include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
 #include "LinuxTrayHostWatch.h"
+#include "SwayOverlayPlacement.h"
 #include "ModuleSoundPlayer.h"
 #include "ProgramState.h"
 #include "ScreenFrameFlasher.h"
@@ -46,6 +47,7 @@ struct PlatformServices::Owned
     LinuxSystemActions actions;
     DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
     LinuxTrayHostWatch trayHosts;
+    SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
 };
 
@@ -66,6 +68,9 @@ PlatformServices::PlatformServices()
     m_services.actions = &m_owned->actions;
     m_services.notifier = &m_owned->notifier;
     m_services.trayHosts = &m_owned->trayHosts;
+    // sway centres a floating window and gives it the focus, whatever the program asks.
+    if (qEnvironmentVariableIsSet("SWAYSOCK"))
+        m_services.overlayPlacement = &m_owned->swayOverlay;
     m_services.executablePath = QCoreApplication::applicationFilePath();
     // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
     // nothing is performed.

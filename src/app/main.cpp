@@ -39,6 +39,7 @@ int main(int argc, char *argv[])
     PlatformServices platform;
     TfShutDown1 mainWindow(platform.services());
     TfMessage1 overlay;
+    overlay.setPlacement(platform.services().overlayPlacement);
     const StartUpOutcome startUp = mainWindow.ApplyCommandLine(commandLine.request);
     WriteToTerminal({}, startUp.message);
     if (startUp.exit)

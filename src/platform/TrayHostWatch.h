@@ -17,15 +17,29 @@ public:
         StatusNotifierItem, // a host registered with org.kde.StatusNotifierWatcher
                             // on the session bus
         XEmbed,             // an X11 system tray owning _NET_SYSTEM_TRAY_S<screen>
+        Native,             // the operating system's own notification area, always
+                            // there (Windows); no watch is needed for it
     };
 
     using QObject::QObject;
 
     // The host there is now; a StatusNotifierItem host first, as Qt prefers it.
     virtual Kind present() const = 0;
+    // Whether a host of that kind is there now.
+    virtual bool hosts(Kind kind) const = 0;
+    // False until the first look-up has answered: before then present() says None
+    // without knowing.
+    virtual bool answered() const = 0;
+    // Waits, briefly, for the first answer; for a start that needs it before the
+    // event loop runs.
+    virtual void waitForAnswer() = 0;
+    // The kind of the icon Qt made last, read back from what it set up: Qt makes
+    // its own choice, once per process, which a host arriving at the same moment
+    // can sway.
+    virtual Kind kindMade() const = 0;
 
 Q_SIGNALS:
-    // A host came or went; read present() again.
+    // A host came or went, or the first answer came; read present() again.
     void changed();
 };
 

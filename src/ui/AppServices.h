@@ -7,6 +7,7 @@ namespace veltrano {
 class AutoStartStore;
 class Clock;
 class Notifier;
+class OverlayPlacement;
 class ScreenFlasher;
 class SoundPlayer;
 class SystemActions;
@@ -26,6 +27,8 @@ struct AppServices
     Notifier *notifier = nullptr;
     // Where a tray host may come and go; none: the tray is always there.
     TrayHostWatch *trayHosts = nullptr;
+    // Where the window system places the overlay itself; none: its own move() holds.
+    OverlayPlacement *overlayPlacement = nullptr;
     QString executablePath;
 };
 

@@ -1,6 +1,7 @@
 #include "TfMessage1.h"
 
 #include "AssistiveTechnology.h"
+#include "OverlayPlacement.h"
 #include "Fonts.h"
 #include "ProgramState.h"
 #include "TaskbarPresence.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace veltrano {
@@ -124,6 +126,14 @@ void TfMessage1::showEvent(QShowEvent *event)
     KeepOffTaskbar(windowHandle());
     if (!event->spontaneous())
         FormShow();
+    if (m_placement && !event->spontaneous()) {
+        // Told before the window first maps, so that it never takes the focus.
+        if (!m_placementPrepared) {
+            m_placementPrepared = true;
+            m_placement->prepare(windowTitle());
+        }
+        QTimer::singleShot(0, this, [this] { m_placement->place(windowTitle(), size()); });
+    }
     QWidget::showEvent(event);
 }
 

@@ -9,6 +9,8 @@
 
 namespace veltrano {
 
+class OverlayPlacement;
+
 // Width in pixels of the text the overlay painted last.
 inline int OverlayTextWidth = 0;
 
@@ -22,6 +24,9 @@ class TfMessage1 final : public QWidget
 public:
     explicit TfMessage1(QWidget *parent = nullptr);
     ~TfMessage1() override;
+
+    // Where the window system places windows itself (see OverlayPlacement).
+    void setPlacement(OverlayPlacement *placement) { m_placement = placement; }
 
     void FormCreate();
     void FormShow();
@@ -51,6 +56,8 @@ private:
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
     bool m_topmost = false;
+    OverlayPlacement *m_placement = nullptr;
+    bool m_placementPrepared = false;
 };
 
 } // namespace veltrano

@@ -47,7 +47,9 @@ StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
         rbtnStartOrStop1Click();
     }
     if (request.hidden) {
-        // Without a tray the hidden window could not be brought back.
+        // Without a tray the hidden window could not be brought back. Nothing is shown
+        // yet, so the tray's look-up can be waited for.
+        RzTrayIcon1->waitForHosts();
         if (RzTrayIcon1->isAvailable()) {
             outcome.show = false;
         } else {

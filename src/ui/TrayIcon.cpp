@@ -1,5 +1,7 @@
 #include "TrayIcon.h"
 
+#include "TrayActivation.h"
+
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -12,18 +14,6 @@ namespace veltrano {
 namespace {
 
 using Kind = TrayHostWatch::Kind;
-
-// Qt decides once per process, when its first tray icon is made, whether icons
-// go to a StatusNotifierItem host (one is registered then) or to the X11 tray;
-// every later icon goes the same way. Icons are made only while a host is
-// there, so the first host decides.
-Kind KindQtUses(Kind present)
-{
-    static Kind chosen = Kind::None;
-    if (chosen == Kind::None)
-        chosen = present;
-    return chosen;
-}
 
 void Say(const char *line)
 {
@@ -57,21 +47,28 @@ TrayIcon::~TrayIcon()
 void TrayIcon::show()
 {
     m_wanted = true;
-    const TrayHostWatch *hosts = m_hosts.data();
+    TrayHostWatch *hosts = m_hosts.data();
     if (!hosts) {
-        makeIcon(Kind::None);
+        makeIcon();
         return;
     }
-    if (hosts->present() == Kind::None)
-        Say("veltrano: no system tray is available now; the tray icon will appear "
-            "when one starts\n");
-    hostsChanged();
+    // Until the first answer the icon waits: made now, it could be made for a
+    // host that is not there, and Qt would stay with that choice.
+    if (hosts->answered())
+        hostsChanged();
+}
+
+void TrayIcon::waitForHosts()
+{
+    // The answer comes as a change, which makes the icon.
+    if (TrayHostWatch *hosts = m_hosts.data(); hosts && !hosts->answered())
+        hosts->waitForAnswer();
 }
 
 void TrayIcon::hostsChanged()
 {
     const TrayHostWatch *hosts = m_hosts.data();
-    if (!m_wanted || !hosts)
+    if (!m_wanted || !hosts || !hosts->answered())
         return;
     const Kind present = hosts->present();
     if (present == Kind::None) {
@@ -79,22 +76,34 @@ void TrayIcon::hostsChanged()
             Say("veltrano: the system tray has gone; the tray icon will appear again "
                 "when a tray starts\n");
             dropIcon();
+        } else if (!m_saidNoTray) {
+            Say("veltrano: no system tray is available now; the tray icon will appear "
+                "when one starts\n");
         }
+        m_saidNoTray = true;
         return;
     }
-    if (m_icon)
+    if (!m_icon) {
+        makeIcon();
+        if (m_kind != Kind::None)
+            return;
+        // Qt made nothing this host can show: it chose its kind of tray once, with
+        // the first icon.
+        dropIcon();
+    } else if (hosts->hosts(m_kind)) {
         return;
-    if (KindQtUses(present) != present) {
+    }
+    // Checked only after an icon was made: a host that arrives while Qt makes it
+    // can sway Qt's choice before this program hears of the host.
+    if (!m_saidOtherKind) {
+        m_saidOtherKind = true;
         Say("veltrano: a system tray of another kind than the first one started; "
             "restart Veltrano to show its icon there\n");
-        return;
     }
-    makeIcon(present);
 }
 
-void TrayIcon::makeIcon(Kind kind)
+void TrayIcon::makeIcon()
 {
-    m_kind = kind;
     // A menu of its own for each icon: Qt ties the menu's exported copy to the
     // icon it was first given to.
     m_menu = std::make_unique<QMenu>();
@@ -106,9 +115,10 @@ void TrayIcon::makeIcon(Kind kind)
         m_icon->setIcon(m_frames.at(m_index));
     m_icon->setToolTip(m_shownHint);
     m_icon->setContextMenu(m_menu.get());
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this,
-        [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason); });
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
     m_icon->show();
+    // The gestures follow the icon Qt made, whatever host this program saw first.
+    m_kind = m_hosts ? m_hosts->kindMade() : Kind::Native;
 }
 
 void TrayIcon::dropIcon()
@@ -118,26 +128,19 @@ void TrayIcon::dropIcon()
     m_kind = Kind::None;
 }
 
-void TrayIcon::onActivated(int reason)
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    const bool statusNotifier = m_kind == Kind::StatusNotifierItem;
-    switch (reason) {
-    case QSystemTrayIcon::DoubleClick:
+    switch (ResponseToActivation(m_kind, reason)) {
+    case TrayResponse::ShowWindow:
         Q_EMIT leftDoubleClicked();
         break;
-    case QSystemTrayIcon::Trigger:
-        // On the X11 tray a single click does nothing; a StatusNotifierItem host
-        // has no double-click, and its left click stands for it.
-        if (statusNotifier)
-            Q_EMIT leftDoubleClicked();
-        break;
-    case QSystemTrayIcon::Context:
-        // The X11 tray icon pops the menu up itself; a host that asks for a context
-        // menu instead of drawing the exported one gets it here, at the pointer.
-        if (statusNotifier && m_menu)
+    case TrayResponse::PopUpMenu:
+        // A host that asks for the menu instead of drawing the exported one gets it
+        // at the pointer.
+        if (m_menu)
             m_menu->popup(QCursor::pos());
         break;
-    default:
+    case TrayResponse::Nothing:
         break;
     }
 }

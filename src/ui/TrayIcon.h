@@ -8,12 +8,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <memory>
 
 class QMenu;
-class QSystemTrayIcon;
 
 namespace veltrano {
 
@@ -48,25 +48,27 @@ public:
     const QString &hint() const { return m_hint; }
 
     void show();
+    // For a start that must know before the event loop runs whether the icon is
+    // there: waits briefly for the hosts' first answer and makes the icon.
+    void waitForHosts();
     bool isAvailable() const;
     void showBalloon(const QString &title, const QString &text);
 
-    // The kind of host the Qt icon was made for (None while there is no icon).
+    // The kind of icon Qt made (None while there is none, or Qt's is of no use).
     TrayHostWatch::Kind kind() const { return m_kind; }
 
 Q_SIGNALS:
-    // A left double-click on an X11 tray, or a StatusNotifierItem host's primary
-    // activation (its left click: such hosts know no double-click), or the menu's
-    // "显示主窗体".
+    // The gesture that shows the window on this kind of tray (see
+    // ResponseToActivation), or the menu's "显示主窗体".
     void leftDoubleClicked();
     // The menu's "退出".
     void quitRequested();
 
 private:
     void hostsChanged();
-    void makeIcon(TrayHostWatch::Kind kind);
+    void makeIcon();
     void dropIcon();
-    void onActivated(int reason);
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
     void applyFrame();
     void nextFrame();
 
@@ -75,6 +77,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
     TrayHostWatch::Kind m_kind = TrayHostWatch::Kind::None;
     bool m_wanted = false;
+    bool m_saidNoTray = false;
+    bool m_saidOtherKind = false;
     QList<QIcon> m_frames;
     int m_index = 0;
     QString m_hint;

@@ -170,6 +170,8 @@ void TestTrayStatusNotifier::initTestCase()
     StderrCapture stderrText;
     f = std::make_unique<WindowFixture>(m_hosts.get());
     QVERIFY(f->showWindow());
+    // The look-up answers without holding the window up.
+    QTRY_VERIFY(m_hosts->answered());
     QVERIFY(!f->window->trayIcon()->isAvailable());
     QVERIFY(stderrText.text().contains(u"no system tray is available now"_s));
 }

@@ -16,6 +16,10 @@ public:
     explicit LinuxTrayHostWatch(QObject *parent = nullptr);
 
     Kind present() const override;
+    bool hosts(Kind kind) const override;
+    bool answered() const override;
+    void waitForAnswer() override;
+    Kind kindMade() const override;
 
 private:
     StatusNotifierHostWatch m_statusNotifier;

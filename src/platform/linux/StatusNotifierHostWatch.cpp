@@ -1,8 +1,9 @@
 #include "StatusNotifierHostWatch.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 
 namespace veltrano {
 namespace {
@@ -10,15 +11,18 @@ namespace {
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
-// Asked as Qt asks when it makes its first tray icon (through the watcher's introspected
-// interface), so that both come to the same answer.
-bool HostRegistered(const QDBusConnection &bus)
+// Properties.Get straight to the watcher: no introspection, whose first answer
+// Qt keeps for the rest of the process (a watcher that owns its name before it
+// exports its object would then never seem to have a host). An absent watcher
+// answers with an error, which reads as "no host".
+QDBusMessage HostRegisteredQuestion()
 {
-    const QDBusReply<bool> owned = bus.interface()->isServiceRegistered(WatcherService);
-    if (!owned.isValid() || !owned.value())
-        return false;
-    const QDBusInterface watcher(WatcherService, WatcherPath, WatcherService, bus);
-    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+    QDBusMessage question = QDBusMessage::createMethodCall(WatcherService, WatcherPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    question << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    // Asking must not start a watcher.
+    question.setAutoStartService(false);
+    return question;
 }
 
 } // namespace
@@ -28,21 +32,46 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection &bus, QOb
     , m_bus(bus)
     , m_service(WatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
-    if (!m_bus.isConnected())
+    if (!m_bus.isConnected()) {
+        m_answered = true;
         return;
-    connect(&m_service, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierHostWatch::refresh);
-    connect(&m_service, &QDBusServiceWatcher::serviceUnregistered, this, [this] { setRegistered(false); });
+    }
+    connect(&m_service, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusNotifierHostWatch::refresh);
     for (const char *signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(WatcherService, WatcherPath, WatcherService, QString::fromLatin1(signal), this, SLOT(refresh()));
-
-    // The answer at start-up is needed at once: the icon is made, or not, right after.
-    m_registered = HostRegistered(m_bus);
+    refresh();
 }
+
+StatusNotifierHostWatch::~StatusNotifierHostWatch() = default;
 
 void StatusNotifierHostWatch::refresh()
 {
-    // Rare (a panel starting or stopping), and the icon may be made right after.
-    setRegistered(HostRegistered(m_bus));
+    // A newer question makes the pending answer stale: only the last one counts.
+    m_asking = std::make_unique<QDBusPendingCallWatcher>(m_bus.asyncCall(HostRegisteredQuestion()));
+    connect(m_asking.get(), &QDBusPendingCallWatcher::finished, this, &StatusNotifierHostWatch::take);
+}
+
+void StatusNotifierHostWatch::waitForAnswer()
+{
+    // Delivers the answer (take) before it returns.
+    if (m_asking)
+        m_asking->waitForFinished();
+}
+
+void StatusNotifierHostWatch::take(QDBusPendingCallWatcher *call)
+{
+    if (!call || call != m_asking.get())
+        return;
+    const QDBusPendingReply<QDBusVariant> reply = *call;
+    const bool registered = reply.isValid() && reply.value().variant().toBool();
+    // Deleted later: this may run inside the call's own signal.
+    m_asking.release()->deleteLater();
+    const bool first = !m_answered;
+    m_answered = true;
+    if (first && registered == m_registered)
+        Q_EMIT changed();
+    else
+        setRegistered(registered);
 }
 
 void StatusNotifierHostWatch::setRegistered(bool registered)

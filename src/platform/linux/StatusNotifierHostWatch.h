@@ -4,22 +4,32 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 
+#include <memory>
+
+class QDBusPendingCallWatcher;
+
 namespace veltrano {
 
 // Follows org.kde.StatusNotifierWatcher on the session bus: whether it is there
 // with a host registered (a panel that shows StatusNotifierItems). Told by the
 // bus when the watcher comes or goes and when it reports a host registered or
-// unregistered.
+// unregistered; each time it asks the watcher again, without waiting for the
+// answer.
 class StatusNotifierHostWatch final : public QObject
 {
     Q_OBJECT
 
 public:
     explicit StatusNotifierHostWatch(const QDBusConnection &bus, QObject *parent = nullptr);
+    ~StatusNotifierHostWatch() override;
 
     bool hostRegistered() const { return m_registered; }
+    bool answered() const { return m_answered; }
+    // Blocks until the question asked last has its answer (or the bus gives up).
+    void waitForAnswer();
 
 Q_SIGNALS:
+    // The answer changed, or the first one came.
     void changed();
 
 private Q_SLOTS:
@@ -27,11 +37,14 @@ private Q_SLOTS:
     void refresh();
 
 private:
+    void take(QDBusPendingCallWatcher *call);
     void setRegistered(bool registered);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher m_service;
+    std::unique_ptr<QDBusPendingCallWatcher> m_asking;
     bool m_registered = false;
+    bool m_answered = false;
 };
 
 } // namespace veltrano

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""The tray click follows the icon Qt made, whatever order the hosts arrive in. A panel that
+offers both kinds (Xfce's systray, GNOME's AppIndicator extension) brings up its X11 tray and
+its StatusNotifierItem host together while the program is busy: the program is held with
+SIGSTOP while trayer and a stand-in watcher announcing a host come up, in either order, and
+released. In every round the host's Activate brings the hidden window back. The slow-watcher
+case: a watcher that owns its name 1.5 s before its object is there, then announces a host.
+
+    tray_kind_test.py xembed-first|sni-first|slow-watcher PATH-TO-veltrano
+"""
+import os
+import signal
+import sys
+import time
+
+import dbus
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_lib import MINIMIZE, X11_PROBE, CaseFailed, run, run_named_case, wait_until  # noqa: E402
+
+ROUNDS = 10
+WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
+TRAY_SELECTION = "_NET_SYSTEM_TRAY_S0"
+
+
+def log_lines(case, name):
+    try:
+        with open(os.path.join(case.work, name), encoding="utf-8") as f:
+            return f.read().splitlines()
+    except OSError:
+        return []
+
+
+def start_watcher(case, log, *options):
+    proc = case.spawn_daemon(["/usr/bin/python3", WATCHER, *options], log)
+    if not wait_until(15, lambda: any(line.startswith("name ") for line in log_lines(case, log))):
+        raise CaseFailed("the stand-in watcher did not take its name")
+    return proc
+
+
+def start_tray(case):
+    proc = case.spawn_daemon(["trayer", "--edge", "bottom", "--align", "right", "--SetDockType",
+                              "true", "--height", "40", "--widthtype", "request"], "trayer.out")
+    if run("/usr/bin/python3", X11_PROBE, "selection-owner", TRAY_SELECTION, "--wait", "15",
+           check=False).returncode != 0:
+        raise CaseFailed("trayer did not take the tray selection")
+    return proc
+
+
+def stop(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    proc.wait(timeout=10)
+
+
+def registered_item(case, log):
+    items = [line.split()[1] for line in log_lines(case, log) if line.startswith("item ")]
+    return items[-1] if items else None
+
+
+def hide_and_activate(case, log):
+    """Waits for the item, hides the window with the minimise button and sends Activate as a
+    host does on its primary gesture; returns whether the window came back."""
+    item = wait_until(15, lambda: registered_item(case, log), 0.05)
+    if not item:
+        raise CaseFailed("no StatusNotifierItem was registered with the watcher")
+    case.click(MINIMIZE)
+    if not wait_until(5, lambda: not case.is_viewable(), 0.05):
+        raise CaseFailed("the minimise button did not hide the window (no tray icon?)")
+    bus = case.session_bus()
+    bus.call_blocking(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                      "ii", (0, 0), timeout=5)
+    return wait_until(5, case.is_viewable, 0.05)
+
+
+def race(case, xembed_first):
+    shown = 0
+    for number in range(1, ROUNDS + 1):
+        log = f"watcher-{number}.out"
+        watcher = start_watcher(case, log, "--host-on-usr1")
+        wait_until(5, lambda: "exported" in log_lines(case, log))
+        case.start_app()
+        # The program has heard of no host yet; hold it while the panel comes up.
+        os.kill(case.app.pid, signal.SIGSTOP)
+        steps = [lambda: start_tray(case),
+                 lambda: (watcher.send_signal(signal.SIGUSR1),
+                          wait_until(5, lambda: "host" in log_lines(case, log)))]
+        held = [step() for step in (steps if xembed_first else reversed(steps))]
+        tray = held[0] if xembed_first else held[1]
+        os.kill(case.app.pid, signal.SIGCONT)
+        back = hide_and_activate(case, log)
+        case.check(back, f"round {number}: Activate brought the hidden window back")
+        shown += bool(back)
+        case.app.kill()
+        case.app.wait()
+        stop(tray)
+        stop(watcher)
+        if run("/usr/bin/python3", X11_PROBE, "selection-owner", TRAY_SELECTION,
+               check=False).returncode == 0:
+            raise CaseFailed("trayer kept the tray selection after it was stopped")
+    return f"{shown} of {ROUNDS} rounds"
+
+
+def slow_watcher(case):
+    case.start_app()
+    log = "watcher.out"
+    start_watcher(case, log, "--export-after", "1.5")
+    back = hide_and_activate(case, log)
+    case.check(back, "Activate brought the hidden window back")
+    output = case.program_output()
+    case.check("restart Veltrano" not in output, "no request to restart in the program's output")
+    return "icon registered once the watcher's object was there"
+
+
+if __name__ == "__main__":
+    run_named_case({"xembed-first": lambda case: race(case, True),
+                    "sni-first": lambda case: race(case, False),
+                    "slow-watcher": slow_watcher},
+                   __doc__.splitlines()[-1].strip(), "e2e_tray_kind_")
