@@ -8,6 +8,7 @@
 #include "Terminal.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
+#include "Trace.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -16,6 +17,7 @@ using namespace veltrano;
 
 int main(int argc, char *argv[])
 {
+    TraceMark("main");
     // Before any window: --help and --version need no display, and a wrong argument starts
     // nothing.
     const CommandLineParse commandLine = ParseCommandLine(ProgramArguments(argc, argv),
@@ -31,6 +33,7 @@ int main(int argc, char *argv[])
     UseXWaylandWhereAvailable();
 
     QApplication app(argc, argv);
+    TraceMark("application");
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
     QApplication::setDesktopFileName(QStringLiteral(VELTRANO_APP_ID));
     // The window hides into the tray; only the close button ends the program.
@@ -40,8 +43,10 @@ int main(int argc, char *argv[])
     ReportDisplayLimits();
 
     PlatformServices platform;
+    TraceMark("services");
     TfShutDown1 mainWindow(platform.services());
     TfMessage1 overlay;
+    TraceMark("window");
     const StartUpOutcome startUp = mainWindow.ApplyCommandLine(commandLine.request);
     WriteToTerminal({}, startUp.message);
     if (startUp.exit)
@@ -55,6 +60,7 @@ int main(int argc, char *argv[])
     if (startUp.show) {
         mainWindow.show();
         EnsureShown(&mainWindow);
+        TraceMark("shown");
     }
 
     const int status = QApplication::exec();
