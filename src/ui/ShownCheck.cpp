@@ -30,9 +30,15 @@ public:
         , m_window(window)
         , m_wait(wait)
     {
+        QWindow *handle = window->windowHandle();
+        if (handle && handle->isExposed()) {
+            TraceMark("exposed");
+            deleteLater();
+            return;
+        }
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &FirstExposeWatch::lookAgain);
-        if (QWindow *handle = window->windowHandle())
+        if (handle)
             handle->installEventFilter(this);
         m_timer.start(wait);
     }
