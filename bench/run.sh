@@ -28,7 +28,7 @@ esac
 
 scripts/install-deps.sh
 # What only the benchmark needs.
-bench_packages=(kshutdown strace python3-matplotlib libx11-dev libxi-dev util-linux)
+bench_packages=(kshutdown strace linux-perf python3-matplotlib libx11-dev libxi-dev util-linux)
 missing=()
 for package in "${bench_packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
