@@ -892,12 +892,12 @@ def write_report(bench, out_md, out_png, meta):
     goal('no timer armed while no run is active',
          bool(idle_armed) and max(idle_armed) == 0 and bool(idle_sw) and max(idle_sw) == 0,
          f'armed timerfds idle: {max(idle_armed) if idle_armed else "?"}; '
-         f'context switches idle: max {max(idle_sw) if idle_sw else "?"}/min')
+         f'context switches idle: max {f"{max(idle_sw):.1f}" if idle_sw else "?"}/min')
     idle_hidden = values(results, 'veltrano', 'idle_hidden_vcsw_min')
     goal('idle: no thread wakes, shown or hidden in the tray',
          bool(idle_sw) and bool(idle_hidden) and max(idle_sw) == 0 and max(idle_hidden) == 0,
-         f'shown: max {max(idle_sw) if idle_sw else "?"}/min; hidden: max '
-         f'{max(idle_hidden) if idle_hidden else "?"}/min')
+         f'shown: max {f"{max(idle_sw):.1f}" if idle_sw else "?"}/min; hidden: max '
+         f'{f"{max(idle_hidden):.1f}" if idle_hidden else "?"}/min')
     own = values(results, 'veltrano', 'fire_after_own_deadline_ms')
     sent = values(results, 'veltrano', 'fire_sent_ms')
     goal('PowerOff leaves the program ≤ 1 ms after its timer expired, in every run',

@@ -5,7 +5,7 @@
 # logind), and KShutdown runs as an unprivileged user with recording stand-ins for the shutdown
 # commands first on its PATH: nothing can power off the machine. Needs root (apt-get, useradd).
 #
-#   bench/run.sh            five interleaved rounds, about 17 minutes; writes
+#   bench/run.sh            five interleaved rounds, about half an hour; writes
 #                           bench/results/DATE.md and bench/results/DATE-firing.png
 #   bench/run.sh --short    one run each in about 90 s, into build/bench/short-results; fails
 #                           only when a figure could not be measured
