@@ -144,6 +144,56 @@ def armed_moment_wall(pid):
     return None
 
 
+def armed_moment_mono(pid):
+    """CLOCK_MONOTONIC moment at which the process's armed timerfd expires next, or None."""
+    wall = armed_moment_wall(pid)
+    return None if wall is None else wall - time.time() + time.monotonic()
+
+
+def thread_switches(pid):
+    """{(tid, thread name): voluntary context switches}."""
+    counts = {}
+    for tid in tasks(pid):
+        try:
+            with open(f'/proc/{pid}/task/{tid}/comm') as f:
+                name = f.read().strip()
+            with open(f'/proc/{pid}/task/{tid}/status') as f:
+                for line in f:
+                    if line.startswith('voluntary_ctxt_switches:'):
+                        counts[(tid, name)] = int(line.split()[1])
+        except OSError:
+            pass
+    return counts
+
+
+def read_trace(path):
+    """{mark: [CLOCK_MONOTONIC seconds, ...]} from the lines VELTRANO_TRACE writes to stderr."""
+    marks = {}
+    try:
+        with open(path, errors='replace') as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 3 and parts[0] == 'veltrano-trace':
+                    marks.setdefault(parts[2], []).append(float(parts[1]))
+    except OSError:
+        pass
+    return marks
+
+
+def dbus_sends(path):
+    """CLOCK_MONOTONIC seconds of each sendmsg by Qt's D-Bus thread, from `perf trace -T`."""
+    sends = []
+    try:
+        with open(path, errors='replace') as f:
+            for line in f:
+                match = re.match(r'\s*(\d+\.\d+) .*?: (\S+)/\d+ sendmsg\(', line)
+                if match and match.group(2).startswith('QDBusConnectio'):  # the name, cut to 15 bytes
+                    sends.append(float(match.group(1)) / 1000)
+    except OSError:
+        pass
+    return sends
+
+
 def wait_idle(process, quiet_s=1.0, timeout=60.0):
     """Monotonic time of the last CPU use before a second without any; None on time-out."""
     pid = process.pid
@@ -161,13 +211,37 @@ def wait_idle(process, quiet_s=1.0, timeout=60.0):
     return None
 
 
-def usage_over(pid, seconds):
-    """CPU ms and voluntary context switches per minute over a window of seconds."""
-    cpu0, switches0, t0 = cpu_ns(pid), voluntary_switches(pid), time.monotonic()
+def thread_cpu_ns(pid):
+    """{tid: time on the CPU in nanoseconds}."""
+    times = {}
+    for tid in tasks(pid):
+        try:
+            with open(f'/proc/{pid}/task/{tid}/schedstat') as f:
+                times[tid] = int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return times
+
+
+def usage_over(pid, seconds, woke=None):
+    """CPU ms and voluntary context switches per minute over a window of seconds, summed over
+    the threads there at both ends (a thread that ends in the window would take its whole
+    count with it); with a dict for woke, the names of the threads that woke, with their
+    counts, and of those that started or ended."""
+    threads0, cpu0, t0 = thread_switches(pid), thread_cpu_ns(pid), time.monotonic()
     time.sleep(seconds)
-    cpu1, switches1, t1 = cpu_ns(pid), voluntary_switches(pid), time.monotonic()
+    threads1, cpu1, t1 = thread_switches(pid), thread_cpu_ns(pid), time.monotonic()
+    switches = sum(count - threads0[key] for key, count in threads1.items() if key in threads0)
+    cpu = sum(ns - cpu0[tid] for tid, ns in cpu1.items() if tid in cpu0)
+    if woke is not None:
+        for key, count in threads1.items():
+            if key in threads0 and count > threads0[key]:
+                woke[key[1]] = woke.get(key[1], 0) + count - threads0[key]
+        for key in set(threads0) ^ set(threads1):
+            name = f'{key[1]} ({"ended" if key in threads0 else "started"})'
+            woke[name] = woke.get(name, 0) + 1
     per_minute = 60.0 / (t1 - t0)
-    return (cpu1 - cpu0) / 1e6 * per_minute, (switches1 - switches0) * per_minute
+    return cpu / 1e6 * per_minute, switches * per_minute
 
 
 def wakeups_per_second(pid, seconds, folder):
@@ -306,6 +380,9 @@ class Bench:
         self.idle_s = 5 if self.short else args.window
         self.count_s = 5 if self.short else args.window
         self.strace_s = 3 if self.short else 10
+        # Veltrano's idle is watched for a minute, shown and then hidden in the tray.
+        self.idle_long_s = 5 if self.short else 60
+        self.idle_hidden_s = 3 if self.short else 30
         self.rounds = 1 if self.short else args.rounds
         self.work = tempfile.mkdtemp(prefix='veltrano-bench.')
         os.chmod(self.work, 0o755)
@@ -366,7 +443,7 @@ class Bench:
                              PATH=f'{self.standins}:/usr/local/bin:/usr/bin:/bin')
 
     def _wait_name(self, bus, name):
-        end = time.monotonic() + 20
+        end = time.monotonic() + 60  # a loaded machine starts Python slowly
         while time.monotonic() < end:
             reply = subprocess.run(['dbus-send', bus, '--print-reply', '--dest=org.freedesktop.DBus',
                                     '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner',
@@ -378,8 +455,12 @@ class Bench:
 
     # -- programs
     def launch(self, which, extra=()):
+        stderr = subprocess.DEVNULL
         if which == 'veltrano':
-            argv, env = [self.args.veltrano], self.own_env
+            # Its own trace of the start-up and the firing; unset, it costs a flag test.
+            argv, env = [self.args.veltrano], dict(self.own_env, VELTRANO_TRACE='1')
+            self.trace_path = os.path.join(self.work, f'trace-{time.monotonic_ns()}.txt')
+            stderr = open(self.trace_path, 'w')
         elif which == 'bare':
             argv, env = [self.args.bare, *extra], self.own_env
         else:
@@ -388,7 +469,9 @@ class Bench:
                     'kshutdown', *extra]
             env = self.peer_env
         t0 = time.monotonic()
-        process = spawn(argv, env=env, cwd=env['HOME'])
+        process = spawn(argv, env=env, cwd=env['HOME'], stderr=stderr)
+        if stderr is not subprocess.DEVNULL:
+            stderr.close()
         return process, t0
 
     def start_up(self, which, record, extra=()):
@@ -399,32 +482,44 @@ class Bench:
         idle = wait_idle(process)
         if idle is not None:
             record['idle_ms'] = (idle - t0) * 1000
+        if which == 'veltrano':
+            marks = read_trace(self.trace_path)
+            for mark in PHASES:
+                if marks.get(mark):
+                    record[f'phase_{mark}_ms'] = (marks[mark][0] - t0) * 1000
         return process, t0
 
-    def measure_idle(self, process, record):
+    def measure_idle(self, process, record, seconds=None):
         pid = process.pid
         record['rss_kib'], record['pss_kib'] = memory_kib(pid)
         record['idle_timerfds'] = armed_timerfds(pid)
-        record['idle_cpu_ms_min'], record['idle_vcsw_min'] = usage_over(pid, self.idle_s)
+        record['idle_woke'] = {}
+        record['idle_cpu_ms_min'], record['idle_vcsw_min'] = usage_over(
+            pid, seconds or self.idle_s, record['idle_woke'])
 
     def measure_countdown(self, process, record):
         pid = process.pid
         time.sleep(2)  # past the start's own work
         record['count_timerfds'] = armed_timerfds(pid)
         record['_armed_wall'] = armed_moment_wall(pid)
-        record['count_cpu_ms_min'], record['count_vcsw_min'] = usage_over(pid, self.count_s)
+        record['count_woke'] = {}
+        record['count_cpu_ms_min'], record['count_vcsw_min'] = usage_over(pid, self.count_s,
+                                                                          record['count_woke'])
         record['wakeups_s'] = wakeups_per_second(pid, self.strace_s, self.work)
 
     def xdo(self, *argv):
         subprocess.run(['xdotool', *argv], check=True, stdout=subprocess.DEVNULL, timeout=20)
 
-    def start_countdown_by_clicks(self, process):
-        """Sets 0 h 1 min and "关机" and presses the start button, as a user would.
-        Returns the wall-clock time at which the click returned, and its uncertainty."""
+    def window_of(self, process):
         found = subprocess.run(['xdotool', 'search', '--all', '--onlyvisible', '--pid',
                                 str(process.pid), '--name', '^Veltrano1\\.0$'],
                                capture_output=True, text=True, timeout=20)
-        window = found.stdout.split()[0]
+        return found.stdout.split()[0]
+
+    def start_countdown_by_clicks(self, process):
+        """Sets 0 h 1 min and "关机" and presses the start button, as a user would.
+        Returns the wall-clock time at which the click returned, and its uncertainty."""
+        window = self.window_of(process)
         page = (8, 112)  # the countdown page inside the window
 
         def at(x, y):
@@ -462,26 +557,59 @@ class Bench:
     def run_veltrano(self, during_wait=None):
         record = {}
         process, _ = self.start_up('veltrano', record)
-        self.measure_idle(process, record)
+        self.measure_idle(process, record, self.idle_long_s)
         click, uncertainty = self.start_countdown_by_clicks(process)
         deadline = click + COUNTDOWN_S
         self.measure_countdown(process, record)
         if during_wait:
             during_wait()
+        # The program wakes on whole seconds before its own deadline: a wake-up it armed
+        # tells where that deadline lies, and so how long the click took to reach it.
+        armed = record.pop('_armed_wall', None)
+        own = armed + round(deadline - armed) if armed is not None else None
+        # The PowerOff message leaving the program: sendmsg by Qt's D-Bus thread, seen by
+        # perf trace (kernel tracepoints: the program is not stopped, unlike under strace).
+        sends_path = os.path.join(self.work, f'perf-{process.pid}.txt')
+        time.sleep(max(0.0, (own or deadline) - 6 - time.time()))
+        perf = spawn(['perf', 'trace', '-T', '-e', 'sendmsg', '-o', sends_path, '-p', str(process.pid)])
         call = self.monitor.wait_call('PowerOff', click, deadline + 15 - time.time())
+        time.sleep(0.3)
+        perf.send_signal(signal.SIGINT)
+        try:
+            perf.wait(10)
+        except subprocess.TimeoutExpired:
+            perf.kill()
+        if call is None:
+            self.notes.append(f'A firing of Veltrano was not seen by the bus monitor; its trace: '
+                              f'{read_trace(self.trace_path)}')
         if call is not None:
             delay = (call - deadline) * 1000
             self.firing['veltrano'].append(delay)
             record['fire_ms'] = delay
-            # The program wakes on whole seconds before its own deadline: a wake-up it armed
-            # tells where that deadline lies, and so how long the click took to reach it.
-            armed = record.pop('_armed_wall', None)
-            if armed is not None:
-                own = armed + round(deadline - armed)
+            if own is not None:
                 record['click_handling_ms'] = (own - deadline) * 1000
                 record['fire_after_own_deadline_ms'] = (call - own) * 1000
+                # The same moments on the monotonic clock of the trace and of perf.
+                own_mono = own - time.time() + time.monotonic()
+                marks = read_trace(self.trace_path)
+                for mark in FIRING_MARKS:
+                    if marks.get(mark):
+                        record[f'fire_{mark}_ms'] = (marks[mark][-1] - own_mono) * 1000
+                sends = [t for t in dbus_sends(sends_path) if t >= own_mono - 0.5]
+                if sends:
+                    record['fire_sent_ms'] = (sends[0] - own_mono) * 1000
+                else:
+                    with open(sends_path, errors='replace') as f:
+                        self.notes.append(f'perf trace saw no sendmsg of the D-Bus thread: {f.read(300)!r}')
             record['xdotool_return_after_release_ms'] = uncertainty
-        record.pop('_armed_wall', None)
+        # Idle again, hidden in the tray by the window's own minimise button.
+        time.sleep(1)
+        self.xdo('mousemove', '--window', self.window_of(process), '249', '12')
+        self.xdo('click', '1')
+        time.sleep(1)
+        record['idle_hidden_woke'] = {}
+        record['idle_hidden_cpu_ms_min'], record['idle_hidden_vcsw_min'] = usage_over(
+            process.pid, self.idle_hidden_s, record['idle_hidden_woke'])
         stop(process)
         self.results['veltrano'].append(record)
         log('veltrano', fmt_record(record))
@@ -506,9 +634,11 @@ class Bench:
         stop(process)
         stop(host)
         with open(host_log) as f:
-            match = re.search(r'IconPixmap=(\d+) ToolTip=(\d+)', f.read())
+            match = re.search(r'IconPixmap=(\d+) ToolTip=(\d+) pixel bytes=(\d+)', f.read())
         if match:
             record['host_icon_reads'], record['host_tooltip_reads'] = int(match.group(1)), int(match.group(2))
+            if record['host_icon_reads']:
+                record['host_bytes_per_icon'] = int(match.group(3)) / record['host_icon_reads']
         self.results['veltrano-sni'].append(record)
         log('veltrano on a StatusNotifierItem host', fmt_record(record))
 
@@ -589,6 +719,10 @@ def fmt_record(record):
 
 
 # ---------------------------------------------------------------- report
+
+# Start-up milestones of the program's own trace, in order, and those of a firing.
+PHASES = ('main', 'application', 'services', 'window', 'shown', 'exposed')
+FIRING_MARKS = ('firing-tick', 'action', 'call-queued')
 
 FIGURES = [
     # key, label, unit, applies to
@@ -691,6 +825,47 @@ def write_report(bench, out_md, out_png, meta):
     else:
         lines += ['KShutdown: firing not measured in this mode.', '']
 
+    # The program's own trace: where start-up time goes, from the exec.
+    lines += ['## Start-up, phase by phase', '',
+              'From the program\'s own trace (`VELTRANO_TRACE=1`: CLOCK_MONOTONIC stamps on stderr), '
+              'each milestone after the exec (ms), and the bare window mapped for comparison.', '',
+              '| Milestone | after the exec (ms) |', '| --- | --- |']
+    labels = {'main': '`main` entered', 'application': 'application object made',
+              'services': 'platform services made (buses, tray watch, timers)',
+              'window': 'windows built', 'shown': 'show() returned',
+              'exposed': 'first expose (the first frame may be drawn)'}
+    for mark in PHASES:
+        lines.append(f'| {labels[mark]} | {triple(values(results, "veltrano", f"phase_{mark}_ms"))} |')
+    lines.append(f'| main window mapped (X server) | {triple(values(results, "veltrano", "map_ms"))} |')
+    lines.append(f'| bare window mapped | {triple(values(results, "bare", "map_ms"))} |')
+    lines.append('')
+
+    lines += ['## Firing, inside the program', '',
+              'Each run, from the program\'s own deadline (its armed timerfd): its trace marks (the firing '
+              'tick\'s start, `ExecuteAction`, the call handed to Qt D-Bus), the PowerOff message leaving its '
+              'socket (sendmsg by Qt\'s D-Bus thread, `perf trace -T`: kernel tracepoints, the program is '
+              'never stopped), and the call seen by `dbus-monitor` (ms).', '',
+              '| Run | timer → tick | → ExecuteAction | → handed to Qt D-Bus | → left the socket | → bus monitor |',
+              '| --- | --- | --- | --- | --- | --- |']
+    for number, rr in enumerate(results['veltrano'], 1):
+        cells = [rr.get(k) for k in ('fire_firing-tick_ms', 'fire_action_ms', 'fire_call-queued_ms',
+                                     'fire_sent_ms', 'fire_after_own_deadline_ms')]
+        lines.append(f'| {number} | ' + ' | '.join('—' if c is None else f'{c:.2f}' for c in cells) + ' |')
+    lines.append('')
+
+    lines += ['## Idle, thread by thread', '',
+              'Veltrano with nothing scheduled: shown for '
+              f'{bench.idle_long_s} s after start-up, then hidden in the tray for {bench.idle_hidden_s} s '
+              '(after its firing); voluntary context switches per minute, and the threads that woke.', '',
+              '| Run | shown (/min) | threads that woke, shown | hidden (/min) | threads that woke, hidden |',
+              '| --- | --- | --- | --- | --- |']
+    for number, rr in enumerate(results['veltrano'], 1):
+        woke = lambda d: ', '.join(f'{k} ×{v}' for k, v in sorted(d.items())) or 'none'
+        shown, hidden = rr.get('idle_vcsw_min'), rr.get('idle_hidden_vcsw_min')
+        lines.append(f'| {number} | {"—" if shown is None else f"{shown:.1f}"} | {woke(rr.get("idle_woke", {}))} | '
+                     f'{"—" if hidden is None else f"{hidden:.1f}"} | {woke(rr.get("idle_hidden_woke", {}))} |')
+    lines.append('')
+
     goals = []
     def goal(text, ok, why=''):
         goals.append(f'| {text} | {"met" if ok else "**missed**"} | {why} |')
@@ -698,9 +873,9 @@ def write_report(bench, out_md, out_png, meta):
         a, b = med(p, k), med(q, k)
         return a / b if a is not None and b else None
     checks = [
-        ('start-up to window mapped ≤ 1.3× bare', r('veltrano', 'bare', 'map_ms'), 1.3),
+        ('start-up to window mapped ≤ 1.2× bare', r('veltrano', 'bare', 'map_ms'), 1.2),
         ('start-up to window mapped ≤ 0.4× KShutdown', r('veltrano', 'peer', 'map_ms'), 0.4),
-        ('RSS idle ≤ 1.5× bare', r('veltrano', 'bare', 'rss_kib'), 1.5),
+        ('RSS idle ≤ 1.3× bare', r('veltrano', 'bare', 'rss_kib'), 1.3),
         ('RSS idle ≤ 0.45× KShutdown', r('veltrano', 'peer', 'rss_kib'), 0.45),
     ]
     for text, value, limit in checks:
@@ -717,10 +892,27 @@ def write_report(bench, out_md, out_png, meta):
     goal('no timer armed while no run is active',
          bool(idle_armed) and max(idle_armed) == 0 and bool(idle_sw) and max(idle_sw) == 0,
          f'armed timerfds idle: {max(idle_armed) if idle_armed else "?"}; '
-         f'context switches idle: max {max(idle_sw) if idle_sw else "?"}/min')
-    goal('PowerOff ≤ 10 ms after the deadline in every run, never before',
+         f'context switches idle: max {f"{max(idle_sw):.1f}" if idle_sw else "?"}/min')
+    idle_hidden = values(results, 'veltrano', 'idle_hidden_vcsw_min')
+    goal('idle: no thread wakes, shown or hidden in the tray',
+         bool(idle_sw) and bool(idle_hidden) and max(idle_sw) == 0 and max(idle_hidden) == 0,
+         f'shown: max {f"{max(idle_sw):.1f}" if idle_sw else "?"}/min; hidden: max '
+         f'{f"{max(idle_hidden):.1f}" if idle_hidden else "?"}/min')
+    own = values(results, 'veltrano', 'fire_after_own_deadline_ms')
+    sent = values(results, 'veltrano', 'fire_sent_ms')
+    goal('PowerOff leaves the program ≤ 1 ms after its timer expired, in every run',
+         bool(sent) and len(sent) == len(v_fire) and max(sent) <= 1,
+         f'{min(sent):.2f} … {max(sent):.2f} ms over {len(sent)} runs' if sent else 'not measured')
+    goal('PowerOff at the bus monitor ≤ 5 ms after the program\'s deadline, in every run, never before',
+         bool(own) and min(own) >= 0 and max(own) <= 5,
+         f'{min(own):.1f} … {max(own):.1f} ms over {len(own)} runs' if own else 'not measured')
+    goal('PowerOff ≤ 10 ms after the click\'s deadline in every run, never before',
          bool(v_fire) and min(v_fire) >= 0 and max(v_fire) <= 10,
          f'{min(v_fire):.1f} … {max(v_fire):.1f} ms over {len(v_fire)} runs' if v_fire else 'not measured')
+    for key, text in (('count_cpu_ms_min', 'CPU'), ('wakeups_s', 'wake-ups')):
+        within = r('veltrano-sni', 'veltrano', key)
+        goal(f'{text} counting down on a StatusNotifierItem host ≤ 1.1× XEmbed',
+             within is not None and within <= 1.1, f'{within:.2f}×' if within is not None else 'not measured')
     sni_keys = (('count_cpu_ms_min', 'CPU counting down', 'ms/min'),
                 ('count_vcsw_min', 'Voluntary context switches counting down', '/min'),
                 ('wakeups_s', 'Wake-ups counting down (strace)', '/s'))
@@ -734,9 +926,21 @@ def write_report(bench, out_md, out_png, meta):
         lines.append(f'| {label} ({unit}) | {triple(values(results, "veltrano", key))} | '
                      f'{triple(values(results, "veltrano-sni", key))} | '
                      f'{ratio(values(results, "veltrano-sni", key), values(results, "veltrano", key))} |')
+    lines.append('')
+    for program, name in (('veltrano', 'XEmbed'), ('veltrano-sni', 'StatusNotifierItem host')):
+        per_thread = {}
+        for rr in results[program]:
+            for thread, count in rr.get('count_woke', {}).items():
+                per_thread.setdefault(thread, []).append(count * 60 / bench.count_s)
+        lines.append(f'Threads that woke counting down, {name} (voluntary context switches per minute, median): '
+                     + (', '.join(f'{t} {statistics.median(c):.0f}' for t, c in sorted(per_thread.items()))
+                        or 'none') + '.')
+        lines.append('')
     reads = [(r.get('host_icon_reads'), r.get('host_tooltip_reads')) for r in results['veltrano-sni']]
-    lines += ['', 'Reads by the host over the whole run (icon, tool tip): '
-              + (', '.join(f'{a}, {b}' for a, b in reads) or 'not measured') + '.', '']
+    per_icon = values(results, 'veltrano-sni', 'host_bytes_per_icon')
+    lines += ['Reads by the host over the whole run (icon, tool tip): '
+              + (', '.join(f'{a}, {b}' for a, b in reads) or 'not measured') + '; icon pixels per read (bytes): '
+              + (', '.join(f'{b:.0f}' for b in per_icon) or 'not measured') + '.', '']
     lines += ['## Goals', '', '| Goal | Result | Measured |', '| --- | --- | --- |', *goals, '']
     lines += bench.notes
     with open(out_md, 'w') as f:
@@ -775,8 +979,12 @@ def chart(v_fire, p_fire, p_from_map, out_png, date):
 
 
 def check_complete(bench):
-    missing = [f'veltrano-sni:{key}' for key in ('count_cpu_ms_min', 'wakeups_s')
+    missing = [f'veltrano-sni:{key}' for key in ('count_cpu_ms_min', 'wakeups_s', 'host_icon_reads')
                if not values(bench.results, 'veltrano-sni', key)]
+    for key in [f'phase_{mark}_ms' for mark in PHASES] + [f'fire_{mark}_ms' for mark in FIRING_MARKS] \
+            + ['fire_sent_ms', 'idle_hidden_vcsw_min']:
+        if not values(bench.results, 'veltrano', key):
+            missing.append(f'veltrano:{key}')
     for key, _, _, applies in FIGURES:
         for program in applies:
             if key == 'fire_ms' and program == 'peer' and bench.short:

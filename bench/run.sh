@@ -5,7 +5,7 @@
 # logind), and KShutdown runs as an unprivileged user with recording stand-ins for the shutdown
 # commands first on its PATH: nothing can power off the machine. Needs root (apt-get, useradd).
 #
-#   bench/run.sh            five interleaved rounds, about 17 minutes; writes
+#   bench/run.sh            five interleaved rounds, about half an hour; writes
 #                           bench/results/DATE.md and bench/results/DATE-firing.png
 #   bench/run.sh --short    one run each in about 90 s, into build/bench/short-results; fails
 #                           only when a figure could not be measured
@@ -28,7 +28,7 @@ esac
 
 scripts/install-deps.sh
 # What only the benchmark needs.
-bench_packages=(kshutdown strace python3-matplotlib libx11-dev libxi-dev util-linux)
+bench_packages=(kshutdown strace linux-perf python3-matplotlib libx11-dev libxi-dev util-linux)
 missing=()
 for package in "${bench_packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)

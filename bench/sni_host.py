@@ -2,7 +2,7 @@
 """A StatusNotifierItem host for the benchmark: owns org.kde.StatusNotifierWatcher on the session
 bus with a host registered, as swaybar does, and reads an item's IconPixmap and ToolTip again
 each time the item announces a new one (NewIcon, NewToolTip), as a panel redrawing the icon does.
-On SIGTERM it prints how many of each it read.
+On SIGTERM it prints how many of each it read, and how many bytes of icon pixels.
 
     sni_host.py
 """
@@ -70,7 +70,9 @@ class Watcher(dbus.service.Object):
     def read(self, name, path, prop):
         def done(value):
             self.reads[prop] += 1
-            self.bytes += len(str(value))
+            if prop == "IconPixmap":
+                # (width, height, ARGB pixels) for each size sent
+                self.bytes += sum(len(image[2]) for image in value)
 
         props = dbus.Interface(self.bus.get_object(name, path, introspect=False), dbus.PROPERTIES_IFACE)
         props.Get(ITEM, prop, reply_handler=done, error_handler=lambda *_: None)
@@ -85,8 +87,8 @@ def main():
     loop = GLib.MainLoop()
 
     def finish(*_):
-        print(f"sni-host reads IconPixmap={watcher.reads['IconPixmap']} ToolTip={watcher.reads['ToolTip']}",
-              flush=True)
+        print(f"sni-host reads IconPixmap={watcher.reads['IconPixmap']} ToolTip={watcher.reads['ToolTip']} "
+              f"pixel bytes={watcher.bytes}", flush=True)
         loop.quit()
         return GLib.SOURCE_REMOVE
 

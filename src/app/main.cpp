@@ -7,6 +7,7 @@
 #include "Terminal.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
+#include "Trace.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -15,6 +16,7 @@ using namespace veltrano;
 
 int main(int argc, char *argv[])
 {
+    TraceMark("main");
     // Before any window: --help and --version need no display, and a wrong argument starts
     // nothing.
     const CommandLineParse commandLine = ParseCommandLine(ProgramArguments(argc, argv),
@@ -29,6 +31,7 @@ int main(int argc, char *argv[])
     PrepareProcess();
 
     QApplication app(argc, argv);
+    TraceMark("application");
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
     QApplication::setDesktopFileName(QStringLiteral(VELTRANO_APP_ID));
     // The window hides into the tray; only the close button ends the program.
@@ -37,9 +40,11 @@ int main(int argc, char *argv[])
     LoadBuiltInFonts();
 
     PlatformServices platform;
+    TraceMark("services");
     TfShutDown1 mainWindow(platform.services());
     TfMessage1 overlay;
     overlay.setPlacement(platform.services().overlayPlacement);
+    TraceMark("window");
     const StartUpOutcome startUp = mainWindow.ApplyCommandLine(commandLine.request);
     WriteToTerminal({}, startUp.message);
     if (startUp.exit)
@@ -53,6 +58,7 @@ int main(int argc, char *argv[])
     if (startUp.show) {
         mainWindow.show();
         EnsureShown(&mainWindow);
+        TraceMark("shown");
     }
 
     const int status = QApplication::exec();

@@ -172,6 +172,8 @@ private:
 
     // The countdown's deadline on the boot clock while a countdown runs.
     qint64 m_deadlineBootMs = 0;
+    // When the tick being handled began, for the trace of a firing.
+    long long m_tickTraced = 0;
 
     // Where a drag by hand started, for window systems without a system move.
     QPoint m_dragOffset;

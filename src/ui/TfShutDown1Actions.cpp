@@ -5,6 +5,7 @@
 #include "ProgramState.h"
 #include "SoundPlayer.h"
 #include "SystemActions.h"
+#include "Trace.h"
 #include "TrayIcon.h"
 
 #include <QComboBox>
@@ -30,6 +31,7 @@ void TfShutDown1::ExecuteAction(const QString &text)
         StartAlarm();
         return;
     }
+    TraceMark("action");
     if (m_services.actions)
         m_services.actions->perform(*kind);
 }

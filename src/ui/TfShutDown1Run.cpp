@@ -12,6 +12,7 @@
 #include "SoundPlayer.h"
 #include "SystemActions.h"
 #include "TfMessage1.h"
+#include "Trace.h"
 #include "TrayIcon.h"
 #include "WakeTimer.h"
 
@@ -153,6 +154,7 @@ void TfShutDown1::Timer1Timer()
 {
     if (!Running)
         return;
+    m_tickTraced = TraceNow();
 
     TickOptions options;
     options.showAlways = cbxShowtime1->isChecked();
@@ -164,9 +166,13 @@ void TfShutDown1::Timer1Timer()
 
     if (rbtn1->isChecked()) {
         const TickOutcome outcome = CountdownTick(m_deadlineBootMs, m_services.clock->bootMs(), options);
-        showText(lblHour1, outcome.hourText);
-        showText(lblMinute1, outcome.minuteText);
-        showText(lblSecond1, outcome.secondText);
+        // The stop that fires sets the digits back to the inputs: no text to lay out before
+        // the action.
+        if (!outcome.fire) {
+            showText(lblHour1, outcome.hourText);
+            showText(lblMinute1, outcome.minuteText);
+            showText(lblSecond1, outcome.secondText);
+        }
         applyTickOutcome(outcome);
     }
     if (Running && rbtn2->isChecked()) {
@@ -183,6 +189,7 @@ void TfShutDown1::Timer1Timer()
 void TfShutDown1::applyTickOutcome(const TickOutcome &outcome)
 {
     if (outcome.fire) {
+        TraceMark("firing-tick", m_tickTraced);
         // The action goes out first, on time; the overlay that the stop hides and the
         // reminder of this last tick follow it.
         FireOnStop = true;

@@ -6,6 +6,7 @@
 #include "Artwork.h"
 #include "PictureBox.h"
 #include "ProgramState.h"
+#include "ShownCheck.h"
 #include "SkinButton.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
 
     void minimiseWithoutTray();
     void trayDoubleClickShowsAndRaises();
+    void shownCheckEndsAtFirstExpose();
 
     void overlayPaintsWhileHidden();
     void overlaySizeAndPlace();
@@ -373,6 +375,29 @@ void TestMainWindow::configPageDrawing()
     for (int y = 30; y < 150; y += 7) {
         for (int x = 0; x < 265; x += 5)
             QCOMPARE(canvas.pixelColor(x, y).alpha(), 0);
+    }
+}
+
+// Once the window is on the screen the shown check is over, whether the expose comes after
+// the check begins or before: nothing of it is left to wake an idle program.
+void TestMainWindow::shownCheckEndsAtFirstExpose()
+{
+    for (const bool exposedFirst : {false, true}) {
+        QWidget window;
+        window.resize(120, 80);
+        window.winId(); // the native window, as the main window makes it before its show
+        const qsizetype before = window.children().size();
+        if (exposedFirst) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        EnsureShown(&window, std::chrono::seconds(60));
+        if (!exposedFirst) {
+            QCOMPARE(window.children().size(), before + 1);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(window.children().size(), before, 2000);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ActionReasons.h"
 #include "DBusCall.h"
 #include "Logind.h"
+#include "Trace.h"
 
 #include <QDBusConnection>
 #include <QDBusPendingReply>
@@ -42,6 +43,7 @@ void LogindPower::perform(ActionKind kind, OutcomeHandler done)
     WhenFinished(QDBusConnection::systemBus().asyncCall(message), this, [done = std::move(done)](const QDBusPendingCall &call) {
         done(OutcomeOfCall(call));
     });
+    TraceMark("call-queued");
 }
 
 void LogindPower::checkAvailability(ActionKind kind, std::function<void(const QString &reason)> unavailable)
