@@ -71,14 +71,18 @@ run_suite() {
     fi
     if [[ $part != quick ]]; then
         local first=0 failed
+        # A list left by an earlier run must not be taken for this run's failures.
+        rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
         ctest --test-dir "$dir" "${ctest_args[@]}" -j4 -L e2e | tee "$dir/e2e-tests.out" || first=1
         list_skips "$dir" "$dir/e2e-tests.out" >>"$summary_file"
         echo "-- end-to-end cases ($dir):"
         grep -h -E '^(PASS|FAIL)  e2e_' "$log" || true
         if ((first != 0)); then
-            failed=$(sed 's/^[0-9]*://' "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ')
+            failed=$(sed 's/^[0-9]*://' "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ' || true)
             echo "-- end-to-end cases that failed, run once more ($dir): $failed"
-            if ctest --test-dir "$dir" "${ctest_args[@]}" -j4 --rerun-failed | tee "$dir/e2e-rerun.out"; then
+            if [[ -z $failed ]]; then
+                status=1 # ctest itself failed (e.g. no tests): nothing to run again
+            elif ctest --test-dir "$dir" "${ctest_args[@]}" -j4 --rerun-failed | tee "$dir/e2e-rerun.out"; then
                 for name in $failed; do
                     echo "FLAKE ($dir): $name failed, then passed when run again" >>"$summary_file"
                 done

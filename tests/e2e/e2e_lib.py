@@ -493,9 +493,9 @@ class Case:
             props = run("xprop", "-id", wid, "WM_NAME", "WM_STATE", "_NET_WM_STATE",
                         check=False).stdout.replace("\n", " ")
             print(f"  {wid}: {'; '.join(state)}; {' '.join(props.split())}")
-        check = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout.strip()
-        print(f"  window manager: {check}")
-        print(run("xwininfo", "-root", "-children", check=False).stdout)
+        print(run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST",
+                  "_NET_ACTIVE_WINDOW", check=False).stdout)
+        print(run("xwininfo", "-root", "-tree", check=False).stdout)
         if shutil.which("gdb") and self.alive():
             trace = run("gdb", "-p", str(self.app.pid), "-batch", "-ex", "thread apply all bt 12",
                         check=False, timeout=60).stdout
