@@ -2,9 +2,10 @@
 simplified Chinese data, tesseract-ocr-chi-sim), so that a check fails when the window's
 Chinese texts are not legible: missing glyphs, a wrong face, nothing drawn.
 
-Measured on the main window: at 3x scale tesseract reads "倒计时" as drawn; the white text
-of the header ("设置") only after a threshold; the countdown's digits come back as "O1: 00: 00".
-So each image is read twice, as is and thresholded, spaces are dropped and an O beside digits
+Measured on the main window at 3x scale: tesseract's Chinese data reads "倒计时" as drawn,
+the white text of the header ("设置") only after a threshold, and the countdown's digits
+unreliably ("U1:000:0U"); its English data reads the digits, as "O1:00:00". So each image is
+read in several passes and their texts are joined; spaces are dropped and an O beside digits
 becomes 0.
 """
 import os
@@ -23,20 +24,28 @@ def _normalised(text):
     return re.sub(r"[Oo](?=[0-9:])|(?<=[0-9:])[Oo]", "0", text)
 
 
-def read(image, crop=None, language="chi_sim"):
-    """All that tesseract reads in image (a file ImageMagick opens), optionally only in
-    crop = (x, y, width, height), in tesseract's language data (chi_sim reads Latin letters
-    and digits too); one string, without spaces."""
+# (name, ImageMagick treatment after the 3x grey scale-up, tesseract language, page mode)
+PASSES = (
+    ("plain", [], "chi_sim", "3"),
+    ("sparse", [], "chi_sim", "11"),
+    ("white-on-colour", ["-threshold", "60%", "-negate"], "chi_sim", "11"),
+    ("latin", [], "eng", "11"),
+)
+
+
+def read(image, crop=None):
+    """All that the passes read in image (a file ImageMagick opens), optionally only in
+    crop = (x, y, width, height); one line per pass, without spaces."""
     if not shutil.which("tesseract"):
         raise RuntimeError("tesseract is missing (scripts/install-deps.sh installs tesseract-ocr)")
     region = [] if crop is None else ["-crop", "{2}x{3}+{0}+{1}".format(*crop), "+repage"]
     texts = []
     with tempfile.TemporaryDirectory(prefix="veltrano-ocr-") as work:
-        for name, treatment in (("plain", []), ("threshold", ["-threshold", "60%", "-negate"])):
+        for name, treatment, language, mode in PASSES:
             scaled = os.path.join(work, name + ".png")
             subprocess.run(["convert", image, *region, "-colorspace", "Gray", "-resize", "300%",
                             *treatment, scaled], check=True, capture_output=True)
-            result = subprocess.run(["tesseract", scaled, "-", "-l", language, "--psm", "11"],
+            result = subprocess.run(["tesseract", scaled, "-", "-l", language, "--psm", mode],
                                     capture_output=True, text=True)
             if result.returncode != 0:
                 raise RuntimeError("tesseract failed: " + result.stderr.strip())

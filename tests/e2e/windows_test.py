@@ -206,7 +206,7 @@ def refused(case):
         case.note(f"balloon saved: {shot}")
         # Wine's shell draws the balloon in a face without Chinese: its title, the program's
         # name, is what can be read.
-        text = screen_text.read(shot, language="eng")
+        text = screen_text.read(shot)
         case.check("Veltrano" in text, f'the balloon is titled "Veltrano" (read: {text!r})')
     time.sleep(2.0)
     case.check(case.alive(), "the program runs on")
