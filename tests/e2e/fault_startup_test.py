@@ -34,7 +34,8 @@ def no_tray(case):
     case.check(bool(box), "the minimise button shows a message box")
     if box:
         text = case.read_text(box[0])
-        case.check("系统托盘不可用" in text, f'it says that there is no tray (read: "{text}")')
+        case.check("系统托盘不可用" in text,
+                   "it says that there is no tray (read: " + text.replace("\n", " | ") + ")")
     case.check(case.is_viewable(), "the window stays on screen")
     if box:
         run("xdotool", "key", "--window", box[0], "Return", check=False)

@@ -12,7 +12,7 @@ app_id=$2
 version=$3
 out=$check_dir
 
-cmake --build "$build" --target veltrano veltrano_icons >/dev/null
+cmake --build "$build" --target veltrano veltrano-sound veltrano_icons veltrano_manual_page veltrano_debian_changelog >/dev/null
 # Packed in a folder of its own, so the build tree gains nothing.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log" >&2; fail "cpack"; }

@@ -13,7 +13,7 @@ app_id=$2
 prefix=$check_dir
 
 # Nothing to do when the tree is up to date; builds what is missing after a partial build.
-cmake --build "$build" --target veltrano veltrano-sound veltrano_icons >/dev/null
+cmake --build "$build" --target veltrano veltrano-sound veltrano_icons veltrano_manual_page veltrano_debian_changelog >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 [[ -x $prefix/bin/veltrano ]] || fail "bin/veltrano is missing or not executable"
