@@ -40,10 +40,10 @@ def screenshot(case):
         raise CaseFailed("the window is not on screen after the screenshot")
     place = case.geometry(windows[0])
     case.check(place[2:] == (282, 403), f"the window is {place[2]}x{place[3]} at {place[:2]}")
-    screen_text.check_main_window(case, shot, place)
     kept = os.path.join(os.getcwd(), "e2e_run_screenshot.png")
     run("convert", shot, "-crop", "{2}x{3}+{0}+{1}".format(*place), "+repage", kept)
     print(f"  the window's part of the screenshot: {kept}")
+    screen_text.check_main_window(case, kept)
 
     script.send_signal(signal.SIGINT)
     ended = wait_until(20, lambda: script.poll() is not None, 0.1)
