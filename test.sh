@@ -14,7 +14,8 @@
 # and the debug build's run of them goes on beside the sanitizer build, which yields the CPU
 # and the disk to them (nice, ionice) so that their timing checks stay fair. Their checks time
 # the program to 0.1 s on a shared machine: a case that fails is run once more, and the
-# one-line results of both runs are printed.
+# one-line results of both runs are printed. The closing summary lists every skip with its
+# reason and every flake; with the environment variable CI set, any of them fails the run.
 #
 #   ./test.sh
 set -euo pipefail
@@ -35,40 +36,60 @@ background() {
 
 # An empty suite is a failure, not a pass.
 ctest_args=(--output-on-failure --no-tests=error --no-label-summary)
-# What the summary lists: suites that skipped checks, and end-to-end cases that failed first
-# and passed when run again (flakes: each one is a fault to explain, not a pass).
+# What the summary lists: every case that skipped checks, with the reasons it gave; end-to-end
+# cases that failed first and passed when run again (flakes: each one is a fault to explain,
+# not a pass); and second tries inside a case. Locally they are listed and do not change the
+# exit status; with CI set, any of them fails the run (see the end).
 summary_file=build/test-summary.txt
 mkdir -p build
 : >"$summary_file"
-# The Windows script adds its own flakes to the same list.
+# The Windows script and the end-to-end cases add their own lines to the same list.
 export VELTRANO_TEST_SUMMARY=$PWD/$summary_file
+# Lists each case that ctest's console output OUTPUT shows as skipped (exit status 77 or Qt Test's
+# skips, see SKIP_REGULAR_EXPRESSION in tests/CMakeLists.txt), with the reasons from its log:
+# Qt Test's SKIP lines, a harness's "...; skipped" line.
+list_skips() {
+    local dir=$1 output=$2 name
+    sed -n 's|^.*Test *#[0-9]*: \([^ ]*\) .*Skipped.*|\1|p' "$output" | while read -r name; do
+        echo "skipped in $dir: $name"
+        awk -v name="$name" '
+            $0 == "" { next }
+            $0 ~ "^[0-9]+/[0-9]+ Test: " name "$" { inside = 1; next }
+            inside && $0 == "<end of output>" { inside = 0 }
+            inside && ($0 ~ /^SKIP   : / || $0 ~ /skipped$/) { print "  " $0 }
+        ' "$dir/Testing/Temporary/LastTest.log" | sort -u
+    done
+}
 # Runs one build's suite: the quick tests two at a time, the end-to-end ones four at a time
 # (longest first), followed by each end-to-end case's own one-line summary. A failed end-to-end
-# case runs once more; passing then, it is listed as a flake, and the suite still passes.
+# case runs once more; passing then, it is listed as a flake.
 run_suite() {
     local dir=$1 part=${2:-all} status=0 log=$1/Testing/Temporary/LastTest.log
     if [[ $part != e2e ]]; then
         ctest --test-dir "$dir" "${ctest_args[@]}" -j2 -LE e2e | tee "$dir/quick-tests.out" || status=1
-        # Qt Test's skips (see SKIP_REGULAR_EXPRESSION in tests/CMakeLists.txt) and their reasons.
-        sed -n "s|^.*Test *#[0-9]*: \([^ ]*\) .*Skipped.*|skipped suite in $dir: \1|p" \
-            "$dir/quick-tests.out" >>"$summary_file" || true
-        grep -h -E '^SKIP   : ' "$log" | sed "s|^SKIP   : |  skipped: |" | sort -u >>"$summary_file" || true
+        list_skips "$dir" "$dir/quick-tests.out" >>"$summary_file"
     fi
     if [[ $part != quick ]]; then
         local first=0 failed
-        ctest --test-dir "$dir" "${ctest_args[@]}" -j4 -L e2e || first=1
+        # A list left by an earlier run must not be taken for this run's failures.
+        rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+        ctest --test-dir "$dir" "${ctest_args[@]}" -j4 -L e2e | tee "$dir/e2e-tests.out" || first=1
+        list_skips "$dir" "$dir/e2e-tests.out" >>"$summary_file"
         echo "-- end-to-end cases ($dir):"
         grep -h -E '^(PASS|FAIL)  e2e_' "$log" || true
         if ((first != 0)); then
-            failed=$(sed 's/^[0-9]*://' "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ')
+            failed=$(sed 's/^[0-9]*://' "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ' || true)
             echo "-- end-to-end cases that failed, run once more ($dir): $failed"
-            if ctest --test-dir "$dir" "${ctest_args[@]}" -j4 --rerun-failed; then
+            if [[ -z $failed ]]; then
+                status=1 # ctest itself failed (e.g. no tests): nothing to run again
+            elif ctest --test-dir "$dir" "${ctest_args[@]}" -j4 --rerun-failed | tee "$dir/e2e-rerun.out"; then
                 for name in $failed; do
                     echo "FLAKE ($dir): $name failed, then passed when run again" >>"$summary_file"
                 done
             else
                 status=1
             fi
+            list_skips "$dir" "$dir/e2e-rerun.out" >>"$summary_file"
             grep -h -E '^(PASS|FAIL)  e2e_' "$log" || true
         fi
     fi
@@ -162,7 +183,13 @@ done
 if [[ -s $summary_file ]]; then
     cat "$summary_file"
 else
-    echo "no suite skipped a check, no end-to-end case needed a second run"
+    echo "no case skipped a check, no end-to-end case needed a second run"
+fi
+# On CI the machine has everything scripts/install-deps.sh installs, so a skip means a missing
+# part, and a flake a fault: both fail the run there.
+ci_status=0
+if [[ -n ${CI:-} ]] && grep -q -E '^(skipped in |FLAKE |SECOND TRY )' "$summary_file"; then
+    ci_status=1
 fi
 
 if ((bench_status != 0)); then
@@ -177,4 +204,11 @@ if ((asan_status != 0)); then
     echo "test.sh: the sanitizer suite (build/asan) failed; see its output above" >&2
     exit "$asan_status"
 fi
-exit "$main_status"
+if ((main_status != 0)); then
+    exit "$main_status"
+fi
+if ((ci_status != 0)); then
+    echo "test.sh: CI is set, and the summary above lists skips or flakes" >&2
+    exit 1
+fi
+exit 0

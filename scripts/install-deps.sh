@@ -28,6 +28,8 @@ packages+=(
     # The manual page rendered, the package checked by Debian's own checker, and the controls
     # read through AT-SPI on a private accessibility bus.
     man-db groff-base lintian at-spi2-core python3-pyatspi
+    # The window's Chinese texts read back from screenshots.
+    tesseract-ocr tesseract-ocr-chi-sim
 )
 # Real Wayland compositors for the desktop tests (headless mutter, weston and sway, with XWayland),
 # and Qt's wayland platform for the run without XWayland. sway's swaybar is also a real

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command in a Wayland session of its own: a headless compositor, mutter, weston or sway,
 # with XWayland unless --no-xwayland is given, on private D-Bus buses
-# (scripts/with-private-buses.sh), inside private mount and network namespaces with a /tmp of
-# their own, so that its X display and sockets clash with no other test. Exits with the
+# (scripts/with-private-buses.sh), inside private mount and network namespaces with a
+# /tmp/.X11-unix of their own, so that its X display and sockets clash with no other test. The
+# rest of /tmp stays as it is: a checkout or build folder there must stay in sight. Exits with the
 # command's status; everything started here is stopped on the way out.
 #
 #   scripts/with-compositor.sh mutter|weston|sway [--no-xwayland] CMD [ARGS...]
@@ -24,12 +25,11 @@ self="$here/${BASH_SOURCE[0]##*/}"
 
 case ${1:-} in
 --in-namespace)
-    # Second stage: a fresh /tmp, then the buses, then the compositor (third stage).
+    # Second stage: XWayland's socket folder of our own (weston refuses to start XWayland
+    # without it), then the buses, then the compositor (third stage).
     shift
-    mount -t tmpfs -o mode=1777 veltrano-tmp /tmp
-    # XWayland's sockets; weston refuses to start XWayland without this folder.
-    mkdir -m 1777 /tmp/.X11-unix
-    export TMPDIR=/tmp
+    mkdir -p /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 veltrano-x11-unix /tmp/.X11-unix
     exec "$here/with-private-buses.sh" "$self" --on-buses "$@"
     ;;
 --on-buses)
@@ -38,7 +38,7 @@ case ${1:-} in
 mutter | weston | sway)
     (($# >= 2)) || usage
     if ! command -v "$1" >/dev/null; then
-        echo "${0##*/}: $1 is not installed; skipped" >&2
+        echo "${0##*/}: $1 is not installed (scripts/install-deps.sh installs it); skipped" >&2
         exit 77
     fi
     if ((EUID != 0)); then

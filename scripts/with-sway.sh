@@ -47,10 +47,17 @@ if [[ ${1:-} == --inside ]]; then
     mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
     chmod 700 "$XDG_RUNTIME_DIR" "$HOME"
 
-    # The bar starts through this gate, so that a case can start the program first.
+    # The bar starts through this gate, so that a case can start the program first. sway
+    # starts it in a process of its own and does not stop it: a bar never let through ends
+    # when sway (its pid in sway.pid) has ended.
     cat >"$session/bar-gate.sh" <<EOF
 #!/bin/sh
-while [ ! -e "$session/bar.go" ]; do sleep 0.05; done
+while [ ! -e "$session/bar.go" ]; do
+    if [ -s "$session/sway.pid" ] && ! kill -0 "\$(cat "$session/sway.pid")" 2>/dev/null; then
+        exit 0
+    fi
+    sleep 0.05
+done
 exec swaybar "\$@"
 EOF
     chmod 755 "$session/bar-gate.sh"
@@ -71,6 +78,7 @@ EOF
     guard_start_daemon env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway --config "$session/config"
     sway_pid=${guard_pids[-1]}
+    echo "$sway_pid" >"$session/sway.pid"
     guard_wait_for "$sway_pid" "$timeout_s" "sway (session with XWayland)" \
         grep -q '^DISPLAY=' "$session/session.env"
     for name in DISPLAY WAYLAND_DISPLAY SWAYSOCK; do

@@ -4,16 +4,12 @@
 #
 #   check-no-display.sh PATH-TO-veltrano VERSION
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../support/check-lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/check-lib.sh"
 
 exe=$1
 version=$2
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+out=$check_dir
 
 bare() {
     env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM \

@@ -19,6 +19,8 @@ import time
 
 import dbus
 
+import screen_text
+
 TITLE = "Veltrano1.0"
 # Window-relative places of the controls (the pages sit at (8, 112) in the window).
 PAGE = (8, 112)
@@ -285,6 +287,15 @@ class Case:
         print(f"  note  {message}", flush=True)
         self.notes.append(message)
 
+    def in_summary(self, kind, message):
+        """Says something in the output and in test.sh's closing summary (VELTRANO_TEST_SUMMARY),
+        e.g. a second try inside the case, which is never a silent pass."""
+        self.note(message)
+        path = os.environ.get("VELTRANO_TEST_SUMMARY")
+        if path:
+            with open(path, "a", encoding="utf-8") as f:
+                f.write(f"{kind} ({self.name}): {message}\n")
+
     def program_output(self):
         try:
             with open(self.log_path, encoding="utf-8", errors="replace") as f:
@@ -482,15 +493,21 @@ class Case:
             props = run("xprop", "-id", wid, "WM_NAME", "WM_STATE", "_NET_WM_STATE",
                         check=False).stdout.replace("\n", " ")
             print(f"  {wid}: {'; '.join(state)}; {' '.join(props.split())}")
-        check = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout.strip()
-        print(f"  window manager: {check}")
-        print(run("xwininfo", "-root", "-children", check=False).stdout)
+        print(run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST",
+                  "_NET_ACTIVE_WINDOW", check=False).stdout)
+        print(run("xwininfo", "-root", "-tree", check=False).stdout)
         if shutil.which("gdb") and self.alive():
             trace = run("gdb", "-p", str(self.app.pid), "-batch", "-ex", "thread apply all bt 12",
                         check=False, timeout=60).stdout
             print("\n".join(line for line in trace.splitlines()
                             if line.startswith(("Thread", "#"))))
         print("  -------------------------------------------------")
+
+    def read_text(self, window):
+        """What a user reads in a window, by OCR (screen_text.py)."""
+        shot = os.path.join(self.work, f"text-{window}.png")
+        run("import", "-window", str(window), shot)
+        return screen_text.read(shot)
 
     def alive(self):
         return self.app is not None and self.app.poll() is None

@@ -2,8 +2,8 @@
 """Faults of the desktop at start-up; each: no crash, the user is told where it matters.
 
     fault_startup_test.py no-tray PATH-TO-veltrano
-        No tray host (run it with VELTRANO_NO_TRAY=1): the window shows, stderr says so,
-        and the minimise button still leaves a way back (the program keeps running).
+        No tray host (run it with VELTRANO_NO_TRAY=1): the window shows, stderr says so, and
+        the minimise button leaves the window on screen with a message that there is no tray.
     fault_startup_test.py autostart PATH-TO-veltrano
         The autostart folder is a plain file: ticking "开机启动" shows a message box and the
         program keeps running. Then with XDG_CONFIG_HOME unset: the entry goes to
@@ -14,7 +14,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import AUTOSTART_BOX, CONFIG_TAB, run, run_named_case, wait_until  # noqa: E402
+from e2e_lib import (AUTOSTART_BOX, CONFIG_TAB, MINIMIZE, run, run_named_case,  # noqa: E402
+                     wait_until)
 
 ENTRY = "VazuDozavere.desktop"
 
@@ -26,6 +27,20 @@ def no_tray(case):
                "stderr says that no tray is available")
     time.sleep(1.0)
     case.check(case.alive(), "the program is still running")
+
+    # Hidden without a tray, the window could not be brought back: it stays, and says why.
+    case.click(MINIMIZE)
+    box = wait_until(5, case.message_boxes, 0.1)
+    case.check(bool(box), "the minimise button shows a message box")
+    if box:
+        text = case.read_text(box[0])
+        case.check("系统托盘不可用" in text,
+                   "it says that there is no tray (read: " + text.replace("\n", " | ") + ")")
+    case.check(case.is_viewable(), "the window stays on screen")
+    if box:
+        run("xdotool", "key", "--window", box[0], "Return", check=False)
+        case.check(wait_until(5, lambda: not case.message_boxes(), 0.1), "Return closes the message")
+    case.check(case.is_viewable(), "the window is still on screen after the message")
 
     # The panel comes after the program, as it often does at log-on, and later restarts.
     trayer = ["trayer", "--edge", "bottom", "--SetDockType", "true", "--height", "40"]

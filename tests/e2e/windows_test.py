@@ -5,8 +5,8 @@ window manager and a tray host, each case in a fresh Wine prefix.
     windows_test.py install PATH-TO-Veltrano-setup.exe
         The installer runs silently (/S) and puts the program, its Start-menu shortcut and its
         uninstaller in place. The installed program starts: its window is 282x403 with no
-        taskbar entry, a screenshot of it is saved beside the test (look at it: the Chinese
-        texts must be legible), its tray icon docks, the minimise button hides the window and a
+        taskbar entry, a screenshot of it is saved beside the test and its Chinese texts are
+        read back by OCR, its tray icon docks, the minimise button hides the window and a
         double click on the tray icon brings it back; "开机启动" writes the quoted path of the
         program into the machine's Run key and takes it out again. The silent uninstaller
         removes the program, its shortcut, its registration and its Run value; a Run value
@@ -18,7 +18,8 @@ window manager and a tray host, each case in a fresh Wine prefix.
         the program ends. Wine's traces (relay of ExitWindowsEx, +process) show both.
     windows_test.py refused PATH-TO-Veltrano-setup.exe
         A one-minute countdown to "锁定", which Wine refuses (LockWorkStation is not
-        implemented there): the tray balloon tells the user, and the program runs on.
+        implemented there): the tray balloon, titled "Veltrano" (read back by OCR), tells the
+        user, and the program runs on.
 """
 import glob
 import os
@@ -30,6 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import (AUTOSTART_BOX, CLOSE, CONFIG_TAB, MINIMIZE, MISSION_TAB,  # noqa: E402
                      START_STOP, CaseFailed, run, wait_until)
 from wine_lib import (INSTALL_DIR, RUN_KEY, RUN_VALUE, UNINSTALL_KEY, WineCase)  # noqa: E402
+import screen_text  # noqa: E402
 
 TOLERANCE_S = 0.1
 EWX_SHUTDOWN, EWX_FORCE, EWX_POWEROFF = 0x01, 0x04, 0x08
@@ -63,10 +65,7 @@ def check_window(case):
     shot = os.path.join(os.getcwd(), f"{case.name}-window.png")
     if case.check(run("import", "-window", case.window, shot, check=False).returncode == 0,
                   f"screenshot of the window saved: {shot}"):
-        # A window of one colour would mean that nothing was drawn.
-        colours = run("convert", shot, "-format", "%k", "info:", check=False).stdout.strip()
-        case.check(colours.isdigit() and int(colours) > 50,
-                   f"the window shows its artwork and texts ({colours} colours)")
+        screen_text.check_main_window(case, shot)
 
 
 def check_tray(case):
@@ -76,12 +75,13 @@ def check_tray(case):
     case.check(wait_until(10, lambda: not case.is_viewable(), 0.1),
                "the minimise button hides the window")
     # Wine's shell now and then misses the first double click after the icon's window was
-    # hidden; a user double-clicks again. Said in the output when it happens.
+    # hidden; a user double-clicks again. A second try is listed in test.sh's summary.
     for _ in range(2):
         case.double_click(icon)
         if wait_until(4, case.is_viewable, 0.1):
             break
-        case.note("the first double click on the tray icon did not reach the program")
+        case.in_summary("SECOND TRY", "the first double click on the tray icon did not reach"
+                        " the program; double-clicked again")
     case.check(case.is_viewable(), "a double click on the tray icon shows it again")
     time.sleep(0.5)
 
@@ -122,7 +122,7 @@ def check_uninstall(case):
     case.install()
     other = '"C:\\Tools\\Veltrano\\veltrano.exe"'
     case.reg_set(RUN_KEY, RUN_VALUE, other)
-    case.uninstall()
+    case.check(case.uninstall(), "installed again, the silent uninstaller removes it again")
     case.check(case.reg_query(RUN_KEY, RUN_VALUE) == other,
                "a Run value naming another copy survives the uninstall")
 
@@ -202,8 +202,12 @@ def refused(case):
     shown = wait_until(10, balloon, 0.2)
     if case.check(shown, "a tray balloon tells the user" + (f" at {shown[1]}" if shown else "")):
         shot = os.path.join(os.getcwd(), f"{case.name}-balloon.png")
-        run("import", "-window", shown[0], shot, check=False)
+        run("import", "-window", shown[0], shot)
         case.note(f"balloon saved: {shot}")
+        # Wine's shell draws the balloon in a face without Chinese: its title, the program's
+        # name, is what can be read.
+        text = screen_text.read(shot)
+        case.check("Veltrano" in text, f'the balloon is titled "Veltrano" (read: {text!r})')
     time.sleep(2.0)
     case.check(case.alive(), "the program runs on")
     case.check(case.is_viewable(), "its window is still there")

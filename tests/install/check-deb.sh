@@ -1,23 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built tree and checks its contents and control fields, and
-# that Debian's own checker (lintian) finds no error in it: every warning it still gives must
-# be explained in README.md.
+# that Debian's own checker (lintian) finds no error and no warning in it.
 #
 #   check-deb.sh BUILD_DIR APP_ID VERSION
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../support/check-lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/check-lib.sh"
 
 build=$1
 app_id=$2
 version=$3
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+out=$check_dir
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-cmake --build "$build" --target veltrano veltrano_icons >/dev/null
+cmake --build "$build" --target veltrano veltrano-sound veltrano_icons veltrano_manual_page veltrano_debian_changelog >/dev/null
 # Packed in a folder of its own, so the build tree gains nothing.
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log" >&2; fail "cpack"; }
@@ -47,16 +42,13 @@ for library in libqt6widgets6 libqt6dbus6 libqt6multimedia6 libc6; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
-# Run as root here; lintian says it would rather not, which is not a finding.
+# Debian's checker: no error and no warning (an overridden tag is neither; README.md gives the
+# one override and each piece of information lintian still prints, with the reasons). Run as
+# root here; lintian says it would rather not, which is not a finding.
 lintian_status=0
-lintian --fail-on error "$deb" >"$out/lintian.log" 2>&1 || lintian_status=$?
+lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 || lintian_status=$?
 findings=$(grep -v '^running with root privileges' "$out/lintian.log" || true)
-((lintian_status == 0)) || fail "lintian reports errors (status $lintian_status):"$'\n'"$findings"
-readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
-while read -r kind _ tag _; do
-    [[ $kind == W: ]] || continue
-    grep -qF "\`$tag\`" "$readme" || fail "lintian warns $tag, which README.md does not explain"
-done <<<"$findings"
+((lintian_status == 0)) || fail "lintian reports errors or warnings (status $lintian_status):"$'\n'"$findings"
 echo "packaged: $(basename "$deb")"
 echo "lintian: ${findings:-no findings}"
 echo "Depends: $depends"

@@ -5,19 +5,15 @@
 #
 #   check-install.sh BUILD_DIR APP_ID
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../support/check-lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/check-lib.sh"
 
 build=$1
 app_id=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+prefix=$check_dir
 
 # Nothing to do when the tree is up to date; builds what is missing after a partial build.
-cmake --build "$build" --target veltrano veltrano-sound veltrano_icons >/dev/null
+cmake --build "$build" --target veltrano veltrano-sound veltrano_icons veltrano_manual_page veltrano_debian_changelog >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 [[ -x $prefix/bin/veltrano ]] || fail "bin/veltrano is missing or not executable"

@@ -1,85 +1,25 @@
 // "关显示器" by the first way the desktop offers: GNOME's Mutter and KDE's kglobalaccel as
 // python-dbusmock stand-ins on a private session bus, X11 DPMS through its seam, sway's IPC
-// through a socket of the test's own; and Mutter and sway themselves when run beside them.
+// through a socket of the test's own (Mutter and sway themselves: tst_monitoroff_compositor).
 #include "DBusMock.h"
-#include "DpmsMonitorOff.h"
-#include "MonitorOff.h"
-#include "SwayMonitorOff.h"
+#include "MonitorOffFixture.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
-#include <QTest>
 
-#include <optional>
+#include <bit>
 
 using namespace veltrano;
 using namespace veltrano::test;
 
 namespace {
 
-const QString MutterService = QStringLiteral("org.gnome.Mutter.DisplayConfig");
-const QString MutterPath = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
 const QString KdeService = QStringLiteral("org.kde.kglobalaccel");
 const QString KdeInterface = QStringLiteral("org.kde.kglobalaccel.Component");
 const QString NoDpms = QStringLiteral("显示器不支持关闭（无DPMS）");
 const QString NotSupported = QStringLiteral("系统不支持此操作");
 const QString AccessDenied = QStringLiteral("没有执行此操作的权限");
-
-constexpr int NoMutter = 99;
-
-// An X server seen through the DPMS seam: with or without DPMS; counts forced levels.
-struct DpmsServer
-{
-    bool works = false;
-    int forced = 0;
-    int handle = 0;
-
-    DpmsCalls seam()
-    {
-        DpmsCalls calls;
-        calls.openDisplay = [this] { return reinterpret_cast<_XDisplay *>(&handle); };
-        calls.queryExtension = [this](_XDisplay *) { return works; };
-        calls.capable = [this](_XDisplay *) { return works; };
-        calls.enable = [](_XDisplay *) { return true; };
-        calls.forceLevel = [this](_XDisplay *, unsigned short) {
-            ++forced;
-            return true;
-        };
-        calls.closeDisplay = [](_XDisplay *) {};
-        return calls;
-    }
-};
-
-std::optional<ActionOutcome> turnOff(MonitorOff &monitor)
-{
-    std::optional<ActionOutcome> outcome;
-    int answers = 0;
-    monitor.perform([&](const ActionOutcome &o) {
-        outcome = o;
-        ++answers;
-    });
-    if (outcome)
-        return {}; // answered before perform returned
-    if (!QTest::qWaitFor([&] { return answers > 0; }, 10'000))
-        return {};
-    QTest::qWait(20);
-    return answers == 1 ? outcome : std::nullopt;
-}
-
-int powerSaveMode()
-{
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        MutterService, MutterPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << MutterService << QStringLiteral("PowerSaveMode");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return NoMutter;
-    return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toInt();
-}
 
 } // namespace
 
@@ -94,18 +34,12 @@ private Q_SLOTS:
     void sway_data();
     void sway();
     void swayGone();
-    void realMutter();
-    void realSway();
-
-private:
-    QByteArray m_swaySocket; // of a real sway beside the test
 };
 
 void TestMonitorOff::initTestCase()
 {
     RequirePrivateBuses();
     // Only the cases that want sway find it.
-    m_swaySocket = qgetenv("SWAYSOCK");
     qunsetenv("SWAYSOCK");
 }
 
@@ -180,35 +114,43 @@ void TestMonitorOff::order()
     QCOMPARE(server.forced, dpmsForced ? 1 : 0);
 }
 
+// sway's IPC frames written out byte by byte: the magic "i3-ipc", then the payload's length and
+// the message type as 32-bit integers in the host's byte order (these are a little-endian
+// host's), then the payload. Type 0 is RUN_COMMAND, and its reply has the same type.
 void TestMonitorOff::sway_data()
 {
-    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("replyFrame");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("done") << QByteArray(R"([{"success":true}])") << QString();
-    QTest::newRow("refused") << QByteArray(R"([{"success":false,"error":"Unknown output"}])")
+    QTest::newRow("done") << QByteArrayLiteral("i3-ipc" "\x12\0\0\0" "\0\0\0\0" R"([{"success":true}])")
+                          << QString();
+    QTest::newRow("refused") << QByteArrayLiteral("i3-ipc" "\x2c\0\0\0" "\0\0\0\0"
+                                                  R"([{"success":false,"error":"Unknown output"}])")
                              << QStringLiteral("系统调用失败（Unknown output）");
-    QTest::newRow("garbage") << QByteArray("{") << QStringLiteral("系统调用失败（sway）");
+    QTest::newRow("garbage") << QByteArrayLiteral("i3-ipc" "\x01\0\0\0" "\0\0\0\0" "{")
+                             << QStringLiteral("系统调用失败（sway）");
 }
 
 // What sway gets over its socket and how its answer is read.
 void TestMonitorOff::sway()
 {
-    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, replyFrame);
     QFETCH(QString, reason);
+    if constexpr (std::endian::native != std::endian::little)
+        QSKIP("the frames below are a little-endian host's");
 
+    const QByteArray command = QByteArrayLiteral("i3-ipc" "\x11\0\0\0" "\0\0\0\0" "output * dpms off");
     QTemporaryDir dir;
     QLocalServer server;
     const QString path = dir.filePath(QStringLiteral("sway-ipc.sock"));
     QVERIFY(server.listen(path));
     QByteArray received;
-    const QByteArray command = SwayMonitorOff::message(0, "output * dpms off");
     connect(&server, &QLocalServer::newConnection, &server, [&] {
         QLocalSocket *peer = server.nextPendingConnection();
         connect(peer, &QLocalSocket::readyRead, peer, [&, peer] {
             received += peer->readAll();
             if (received.size() >= command.size())
-                peer->write(SwayMonitorOff::message(0, reply));
+                peer->write(replyFrame);
         });
     });
     qputenv("SWAYSOCK", path.toLocal8Bit());
@@ -238,42 +180,6 @@ void TestMonitorOff::swayGone()
     QVERIFY(outcome);
     QVERIFY(!outcome->ok);
     QCOMPARE(outcome->reason, NoDpms);
-}
-
-// Beside a real headless mutter (scripts/with-compositor.sh mutter).
-void TestMonitorOff::realMutter()
-{
-    if (qgetenv("VELTRANO_COMPOSITOR") != "mutter")
-        QSKIP("runs beside a headless mutter only");
-    QCOMPARE(powerSaveMode(), 0);
-    DpmsServer none;
-    MonitorOff monitor(MonitorOff::desktopPaths(none.seam()));
-
-    const std::optional<ActionOutcome> outcome = turnOff(monitor);
-
-    QVERIFY(outcome);
-    QVERIFY2(outcome->ok, qPrintable(outcome->reason));
-    QTRY_COMPARE(powerSaveMode(), 3);
-    QCOMPARE(none.forced, 0);
-}
-
-// Beside a real headless sway (scripts/with-compositor.sh sway): it takes the command. Its
-// headless outputs keep reporting "dpms": true, so the reply is what can be checked.
-void TestMonitorOff::realSway()
-{
-    if (qgetenv("VELTRANO_COMPOSITOR") != "sway")
-        QSKIP("runs beside a headless sway only");
-    QVERIFY(!m_swaySocket.isEmpty());
-    qputenv("SWAYSOCK", m_swaySocket);
-    DpmsServer none;
-    MonitorOff monitor(MonitorOff::desktopPaths(none.seam()));
-
-    const std::optional<ActionOutcome> outcome = turnOff(monitor);
-    qunsetenv("SWAYSOCK");
-
-    QVERIFY(outcome);
-    QVERIFY2(outcome->ok, qPrintable(outcome->reason));
-    QCOMPARE(none.forced, 0);
 }
 
 QTEST_GUILESS_MAIN(TestMonitorOff)

@@ -1,0 +1,77 @@
+"""The texts a user reads on a screenshot, read back by OCR (Debian's tesseract-ocr with its
+simplified Chinese data, tesseract-ocr-chi-sim), so that a check fails when the window's
+Chinese texts are not legible: missing glyphs, a wrong face, nothing drawn.
+
+Measured on the main window at 3x scale: tesseract's Chinese data reads "倒计时" as drawn,
+the white text of the header ("设置") only after a threshold, and the countdown's digits
+unreliably ("U1:000:0U"); its English data reads the digits, as "O1:00:00". So each image is
+read in several passes and their texts are joined; spaces are dropped and an O beside digits
+becomes 0.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+# What the main window shows right after the start, before anything is touched.
+MAIN_WINDOW_TEXTS = ("倒计时", "设置", "01:00:00")
+
+
+def _normalised(text):
+    text = re.sub(r"\s+", "", text)
+    # The countdown's font has a round 0 that tesseract takes for the letter O.
+    return re.sub(r"[Oo](?=[0-9:])|(?<=[0-9:])[Oo]", "0", text)
+
+
+# (name, ImageMagick treatment after the 3x grey scale-up, tesseract language, page mode)
+PASSES = (
+    ("plain", [], "chi_sim", "3"),
+    ("sparse", [], "chi_sim", "11"),
+    ("white-on-colour", ["-threshold", "60%", "-negate"], "chi_sim", "11"),
+    ("latin", [], "eng", "11"),
+)
+
+
+def read(image, crop=None):
+    """All that the passes read in image (a file ImageMagick opens), optionally only in
+    crop = (x, y, width, height); one line per pass, without spaces."""
+    if not shutil.which("tesseract"):
+        raise RuntimeError("tesseract is missing (scripts/install-deps.sh installs tesseract-ocr)")
+    region = [] if crop is None else ["-crop", "{2}x{3}+{0}+{1}".format(*crop), "+repage"]
+    texts = []
+    with tempfile.TemporaryDirectory(prefix="veltrano-ocr-") as work:
+        for name, treatment, language, mode in PASSES:
+            scaled = os.path.join(work, name + ".png")
+            subprocess.run(["convert", image, *region, "-colorspace", "Gray", "-resize", "300%",
+                            *treatment, scaled], check=True, capture_output=True)
+            result = subprocess.run(["tesseract", scaled, "-", "-l", language, "--psm", mode],
+                                    capture_output=True, text=True)
+            if result.returncode != 0:
+                raise RuntimeError("tesseract failed: " + result.stderr.strip())
+            texts.append(_normalised(result.stdout))
+    return "\n".join(texts)
+
+
+def missing(text, wanted=MAIN_WINDOW_TEXTS):
+    """The wanted texts that are not in text (as read())."""
+    return [w for w in wanted if w not in text]
+
+
+def check_main_window(case, image, crop=None):
+    """The main window's texts on a screenshot of it: one check per text, through case.check."""
+    text = read(image, crop)
+    lost = missing(text)
+    case.check(not lost, "the window's texts are legible: " + ", ".join(MAIN_WINDOW_TEXTS)
+               + (f" (not read: {', '.join(lost)}; read: {text!r})" if lost else ""))
+    return text
+
+
+if __name__ == "__main__":
+    import sys
+    if len(sys.argv) != 2:
+        print("usage: screen_text.py IMAGE", file=sys.stderr)
+        sys.exit(2)
+    found = read(sys.argv[1])
+    print(found)
+    sys.exit(1 if missing(found) else 0)
