@@ -6,6 +6,8 @@
 
 namespace veltrano {
 
+class InstanceServer;
+
 // Process-wide settings (memory, window system) made before the application object exists.
 void PrepareProcess();
 
@@ -19,6 +21,8 @@ public:
     PlatformServices &operator=(const PlatformServices &) = delete;
 
     const AppServices &services() const { return m_services; }
+    // Where later launches of the session reach this copy.
+    InstanceServer &instanceServer();
 
 private:
     struct Owned;

@@ -1,5 +1,6 @@
 #include "PlatformServices.h"
 
+#include "DBusInstanceServer.h"
 #include "DesktopNotifier.h"
 #include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
@@ -45,6 +46,7 @@ struct PlatformServices::Owned
     DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
     LinuxTrayHostWatch trayHosts;
     TerminationSignals terminationSignals;
+    DBusInstanceServer instanceServer;
 };
 
 PlatformServices::PlatformServices()
@@ -70,5 +72,10 @@ PlatformServices::PlatformServices()
 }
 
 PlatformServices::~PlatformServices() = default;
+
+InstanceServer &PlatformServices::instanceServer()
+{
+    return m_owned->instanceServer;
+}
 
 } // namespace veltrano

@@ -4,6 +4,7 @@
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
+#include "RunningCopy.h"
 #include "ShownCheck.h"
 #include "Terminal.h"
 #include "TfMessage1.h"
@@ -18,12 +19,16 @@ int main(int argc, char *argv[])
 {
     // Before any window: --help and --version need no display, and a wrong argument starts
     // nothing.
-    const CommandLineParse commandLine = ParseCommandLine(ProgramArguments(argc, argv),
-                                                          QStringLiteral(VELTRANO_VERSION));
+    const QStringList arguments = ProgramArguments(argc, argv);
+    const CommandLineParse commandLine = ParseCommandLine(arguments, QStringLiteral(VELTRANO_VERSION));
     if (commandLine.exit) {
         WriteToTerminal(commandLine.output, commandLine.error);
         return *commandLine.exit;
     }
+    // One copy per session: a copy already running takes the options and answers for them.
+    bool channel = false;
+    if (const std::optional<int> answered = HandToRunningCopy(arguments, commandLine.request, &channel))
+        return *answered;
 
     // The two sounds are ready before any window exists.
     LoadEmbeddedSounds();
@@ -32,6 +37,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
+    QApplication::setApplicationVersion(QStringLiteral(VELTRANO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(VELTRANO_APP_ID));
     // The window hides into the tray; only the close button ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -56,6 +62,8 @@ int main(int argc, char *argv[])
         mainWindow.show();
         EnsureShown(&mainWindow);
     }
+    if (channel)
+        ServeLaterLaunches(platform.instanceServer(), mainWindow);
 
     const int status = QApplication::exec();
     TargetMinuteText.clear();
