@@ -57,10 +57,13 @@ def launch(case, *args, command=None, timeout=15):
 
 
 def veltrano_processes(case):
+    """The program's processes on this case's session bus (other cases may run beside it)."""
+    bus = ("DBUS_SESSION_BUS_ADDRESS=" + os.environ["DBUS_SESSION_BUS_ADDRESS"]).encode()
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(case.exe):
+            if (os.readlink(f"/proc/{pid}/exe") == os.path.realpath(case.exe)
+                    and bus in open(f"/proc/{pid}/environ", "rb").read().split(b"\0")):
                 found.append(int(pid))
         except OSError:
             pass
@@ -81,8 +84,10 @@ def desktop_entry_line(case, action, minutes):
 def as_nobody(case, *args):
     """The program run by the user nobody, on the same session bus (which lets every user in)."""
     folder = os.path.join(case.work, "nobody")
-    os.makedirs(folder)
-    exe = shutil.copy(case.exe, os.path.join(folder, "veltrano"))
+    exe = os.path.join(folder, "veltrano")
+    if not os.path.exists(exe):
+        os.makedirs(folder)
+        shutil.copy(case.exe, exe)
     for path in (case.work, folder):
         os.chmod(path, 0o755)
     socket = re.search(r"path=([^,;]+)", os.environ["DBUS_SESSION_BUS_ADDRESS"]).group(1)
