@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace veltrano;
 
 int main(int argc, char *argv[])
@@ -27,8 +30,12 @@ int main(int argc, char *argv[])
     }
     // One copy per session: a copy already running takes the options and answers for them.
     bool channel = false;
-    if (const std::optional<int> answered = HandToRunningCopy(arguments, commandLine.request, &channel))
-        return *answered;
+    if (const std::optional<int> answered = HandToRunningCopy(arguments, commandLine.request, &channel)) {
+        // The bus connection's own thread is still there: end without the static destructors,
+        // which would race with it.
+        std::fflush(nullptr);
+        std::_Exit(*answered);
+    }
 
     // The two sounds are ready before any window exists.
     LoadEmbeddedSounds();

@@ -9,8 +9,9 @@ that runs already, over the private session bus.
         --in 1m returns within a second with status 0; one veltrano process runs; --status
         names 关机 and the time left; a second --start returns 2 (a run is going); a launch by
         the user nobody (on a bus that lets every user in) is refused by the resident; SIGHUP
-        leaves the resident running; exactly one PowerOff comes 60 s after the later launch
-        (within 0.1 s).
+        leaves the resident running; exactly one PowerOff comes 60 s after the later launch: the
+        run starts while the launch waits for its answer (its CanPowerOff check on the bus), and
+        PowerOff comes 60 s after that start within 0.1 s.
     single_instance_test.py cancel PATH-TO-veltrano
         --status and --cancel with nothing scheduled, then a forwarded run that --cancel stops:
         nothing fires; with the resident gone --status says no copy runs.
@@ -113,13 +114,20 @@ def forwarded(case):
     command = desktop_entry_line(case, "poweroff-1h", 1)
     launched = time.time()
     result, took = launch(case, command=command)
+    returned = time.time()
     case.check(result.returncode == 0, f"{' '.join(command[1:])}: status 0 (got {result.returncode}: "
                f"{result.stderr.strip()!r})")
     case.check(took < 1.0, f"the shortcut returned in {took:.3f} s (under 1 s)")
     case.check(veltrano_processes(case) == [case.app.pid],
                f"one veltrano process runs ({veltrano_processes(case)})")
-    if not wait_until(5, lambda: calls_of(logind, "CanPowerOff"), 0.01):
+    checks = wait_until(5, lambda: calls_of(logind, "CanPowerOff"), 0.01)
+    if not checks:
         raise CaseFailed("the resident did not start the forwarded run")
+    # The run starts while the later launch waits for the answer; its availability check on
+    # the bus marks the moment.
+    started = checks[0]
+    case.check(launched <= started <= returned, f"the run started {started - launched:.3f} s into the "
+               f"later launch, before it returned ({returned - launched:.3f} s)")
 
     status, _ = launch(case, "--status")
     left = re.search(r"(\d\d):(\d\d):(\d\d) left", status.stdout)
@@ -142,17 +150,17 @@ def forwarded(case):
     time.sleep(1.0)
     case.check(case.alive(), "SIGHUP, ignored at the start, leaves the resident running")
 
-    calls = wait_until(launched + 70 - time.time(), lambda: calls_of(logind, "PowerOff"), 0.01)
+    calls = wait_until(started + 70 - time.time(), lambda: calls_of(logind, "PowerOff"), 0.01)
     if not calls:
         raise CaseFailed("no PowerOff within 70 s of the later launch")
-    delay = calls[0] - (launched + 60)
-    case.check(abs(delay) <= TOLERANCE_S, f"PowerOff {delay:+.3f} s from 60 s after the launch "
-               f"(± {TOLERANCE_S} s)")
+    delay = calls[0] - (started + 60)
+    case.check(abs(delay) <= TOLERANCE_S, f"PowerOff {delay:+.3f} s from 60 s after the forwarded start "
+               f"(± {TOLERANCE_S} s; {calls[0] - launched - 60:+.3f} s from 60 s after the launch began)")
     time.sleep(1.5)
     total = len(calls_of(logind, "PowerOff"))
     case.check(total == 1, f"exactly one PowerOff ({total} logged)")
     case.check(case.alive(), "the resident is still running")
-    return f"forwarded in {took:.3f} s; PowerOff {delay:+.3f} s from 60 s after the launch"
+    return f"forwarded in {took:.3f} s; PowerOff {delay:+.3f} s from 60 s after the start"
 
 
 def cancel(case):

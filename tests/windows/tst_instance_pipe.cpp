@@ -17,8 +17,8 @@ std::string Frame(const std::string &payload)
 {
     std::string frame(4, '\0');
     const auto size = static_cast<unsigned long>(payload.size());
-    for (int i = 0; i < 4; ++i)
-        frame[i] = static_cast<char>(size >> (8 * (3 - i)) & 0xff);
+    for (size_t i = 0; i < 4; ++i)
+        frame[i] = static_cast<char>(size >> (8 * (3 - i)) & 0xffu);
     return frame + payload;
 }
 
