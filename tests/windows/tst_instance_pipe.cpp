@@ -70,7 +70,8 @@ TEST(InstancePipe, RequestsAreAnsweredOneAfterAnother)
     InstancePipeServer second(RealWin32Api());
     const Win32Result taken = second.open(name);
     EXPECT_FALSE(taken.ok);
-    EXPECT_EQ(taken.code, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    // Windows says the first instance exists; Wine says that all (one) instances are busy.
+    EXPECT_TRUE(taken.code == ERROR_ACCESS_DENIED || taken.code == ERROR_PIPE_BUSY) << taken.code;
 
     std::atomic<bool> done = false;
     std::thread serving([&] { Serve(server, done); });

@@ -30,7 +30,7 @@ std::wstring UserSid(const Win32Api &api)
 
 DWORD FrameLength(const std::string &bytes)
 {
-    const auto byte = [&](int i) { return static_cast<DWORD>(static_cast<unsigned char>(bytes[i])); };
+    const auto byte = [&](size_t i) { return static_cast<DWORD>(static_cast<unsigned char>(bytes[i])); };
     return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
 }
 

@@ -27,8 +27,8 @@ public:
     InstancePipeServer(const InstancePipeServer &) = delete;
     InstancePipeServer &operator=(const InstancePipeServer &) = delete;
 
-    // Makes the pipe's first instance and waits for a caller. Fails with ERROR_ACCESS_DENIED
-    // when another copy holds the pipe already.
+    // Makes the pipe's first and only instance and waits for a caller. Fails when another copy
+    // holds the pipe already (ERROR_ACCESS_DENIED; Wine says ERROR_PIPE_BUSY).
     Win32Result open(const std::wstring &pipeName);
 
     HANDLE event() const { return m_event; }
