@@ -35,7 +35,8 @@ InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments)
     const StartUpOutcome outcome = window.ApplyCommandLine(request);
     if (outcome.exit)
         return {*outcome.exit, outcome.message, {}};
-    if (!request.hidden)
+    // Shown unless --hidden and a tray to find it in.
+    if (outcome.show)
         window.RzTrayIcon1LButtonDblClick();
     return {0, outcome.message, {}};
 }
