@@ -1,7 +1,8 @@
 // Feeds arbitrary argument lists to the command line reader: the input is split at NUL bytes
 // into arguments (UTF-8). Whatever comes in, the reader either ends the program with 0 (help,
 // version) or 2 (one line naming the problem, then the usage line), or returns a request the
-// window can apply: a countdown within the spinners' ranges, never both schedules.
+// window can apply: a countdown within the spinners' ranges, never both schedules, a question
+// for the running copy alone.
 #include "CommandLine.h"
 
 #include <QString>
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const CommandLineRequest &request = parse.request;
     check(!(request.countdown && request.atTime));
+    // --status and --cancel go alone.
+    if (request.query != ResidentQuery::None)
+        check(!request.action && !request.countdown && !request.atTime && !request.start && !request.hidden);
     if (request.countdown) {
         check(request.countdown->hours >= 0 && request.countdown->hours <= 99);
         check(request.countdown->minutes >= 0 && request.countdown->minutes <= 60);

@@ -6,6 +6,8 @@
 
 namespace veltrano {
 
+class InstanceServer;
+
 // Process-wide settings (memory, window system, the Qt platform to use) made before the
 // application object exists.
 void PrepareProcess();
@@ -21,6 +23,8 @@ public:
     PlatformServices &operator=(const PlatformServices &) = delete;
 
     const AppServices &services() const { return m_services; }
+    // Where later launches of the session reach this copy.
+    InstanceServer &instanceServer();
 
 private:
     struct Owned;

@@ -1,5 +1,6 @@
 #include "PlatformServices.h"
 
+#include "DBusInstanceServer.h"
 #include "DesktopNotifier.h"
 #include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
@@ -49,6 +50,7 @@ struct PlatformServices::Owned
     LinuxTrayHostWatch trayHosts;
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
+    DBusInstanceServer instanceServer;
 };
 
 PlatformServices::PlatformServices()
@@ -78,5 +80,10 @@ PlatformServices::PlatformServices()
 }
 
 PlatformServices::~PlatformServices() = default;
+
+InstanceServer &PlatformServices::instanceServer()
+{
+    return m_owned->instanceServer;
+}
 
 } // namespace veltrano

@@ -2,6 +2,7 @@
 // tick count, which keeps counting while the machine sleeps.
 #include "PlatformServices.h"
 
+#include "PipeInstanceServer.h"
 #include "PollingWakeTimer.h"
 #include "ProgramState.h"
 #include "Win32AutoStartStore.h"
@@ -27,6 +28,7 @@ struct PlatformServices::Owned
     Win32ScreenFlasher flasher;
     Win32AutoStartStore autoStart;
     WindowsSystemActions actions;
+    PipeInstanceServer instanceServer;
     // No notifier: failures are shown in the tray icon's balloon, which Windows turns into
     // its own notification.
 };
@@ -45,5 +47,10 @@ PlatformServices::PlatformServices()
 }
 
 PlatformServices::~PlatformServices() = default;
+
+InstanceServer &PlatformServices::instanceServer()
+{
+    return m_owned->instanceServer;
+}
 
 } // namespace veltrano

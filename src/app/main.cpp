@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
+#include "RunningCopy.h"
 #include "ShownCheck.h"
 #include "Terminal.h"
 #include "TfMessage1.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace veltrano;
 
 int main(int argc, char *argv[])
@@ -19,11 +23,19 @@ int main(int argc, char *argv[])
     TraceMark("main");
     // Before any window: --help and --version need no display, and a wrong argument starts
     // nothing.
-    const CommandLineParse commandLine = ParseCommandLine(ProgramArguments(argc, argv),
-                                                          QStringLiteral(VELTRANO_VERSION));
+    const QStringList arguments = ProgramArguments(argc, argv);
+    const CommandLineParse commandLine = ParseCommandLine(arguments, QStringLiteral(VELTRANO_VERSION));
     if (commandLine.exit) {
         WriteToTerminal(commandLine.output, commandLine.error);
         return *commandLine.exit;
+    }
+    // One copy per session: a copy already running takes the options and answers for them.
+    bool channel = false;
+    if (const std::optional<int> answered = HandToRunningCopy(arguments, commandLine.request, &channel)) {
+        // The bus connection's own thread is still there: end without the static destructors,
+        // which would race with it.
+        std::fflush(nullptr);
+        std::_Exit(*answered);
     }
 
     // The two sounds are ready before any window exists.
@@ -33,6 +45,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TraceMark("application");
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
+    QApplication::setApplicationVersion(QStringLiteral(VELTRANO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(VELTRANO_APP_ID));
     // The window hides into the tray; only the close button ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -60,6 +73,8 @@ int main(int argc, char *argv[])
         EnsureShown(&mainWindow);
         TraceMark("shown");
     }
+    if (channel)
+        ServeLaterLaunches(platform.instanceServer(), mainWindow);
 
     const int status = QApplication::exec();
     TargetMinuteText.clear();

@@ -51,8 +51,8 @@ struct Options
                                              "monitor-off, lock, hangup."),
                               QStringLiteral("ACTION")};
     QCommandLineOption in{QStringLiteral("in"),
-                          QStringLiteral("Count down DURATION: hours and minutes such as 45m, 2h or 1h30m "
-                                         "(0 to 99 hours, 0 to 60 minutes, at least 1 minute in all)."),
+                          QStringLiteral("Count down DURATION: hours and minutes such as 45m, 2h, 1h30m or 90m "
+                                         "(1 minute to 99 h 60 min in all, at most 99 hours given)."),
                           QStringLiteral("DURATION")};
     QCommandLineOption at{QStringLiteral("at"),
                           QStringLiteral("Run out at TIME: \"YYYY-MM-DD HH:MM\", or HH:MM for today (tomorrow "
@@ -65,6 +65,11 @@ struct Options
                                             "2.")};
     QCommandLineOption hidden{QStringLiteral("hidden"),
                               QStringLiteral("Start with the window hidden in the notification area (tray).")};
+    QCommandLineOption status{QStringLiteral("status"),
+                              QStringLiteral("Tell what the running Veltrano has scheduled: the action, countdown or "
+                                             "time, the time left and the moment it runs out.")};
+    QCommandLineOption cancel{QStringLiteral("cancel"),
+                              QStringLiteral("Stop the running Veltrano's schedule, as the stop button does.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
@@ -101,21 +106,25 @@ std::optional<CountdownInput> parseDuration(const QString &text, QString *proble
     }
     bool hoursOk = true;
     bool minutesOk = true;
-    const int hours = match.hasCaptured(1) ? match.captured(1).toInt(&hoursOk) : 0;
-    const int minutes = match.hasCaptured(2) ? match.captured(2).toInt(&minutesOk) : 0;
+    const qint64 hours = match.hasCaptured(1) ? match.captured(1).toLongLong(&hoursOk) : 0;
+    const qint64 minutes = match.hasCaptured(2) ? match.captured(2).toLongLong(&minutesOk) : 0;
     if (!hoursOk || hours > 99) {
         *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": the hours must be 0 to 99");
         return std::nullopt;
     }
-    if (!minutesOk || minutes > 60) {
-        *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": the minutes must be 0 to 60");
+    // Counted as a user counts: 90m is 1 h 30 min.
+    const qint64 total = hours * 60 + minutes;
+    if (!minutesOk || total > LongestCountdownMinutes) {
+        *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": a countdown lasts at most 99 h 60 min");
         return std::nullopt;
     }
-    if (hours == 0 && minutes == 0) {
+    if (total == 0) {
         *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": a countdown lasts at least 1 minute");
         return std::nullopt;
     }
-    return CountdownInput{hours, minutes};
+    // The hour spinner stops at 99; the minute spinner holds the rest, up to 60.
+    const int spinnerHours = static_cast<int>(qMin<qint64>(total / 60, 99));
+    return CountdownInput{spinnerHours, static_cast<int>(total - spinnerHours * 60)};
 }
 
 std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem)
@@ -171,10 +180,14 @@ QString helpText(const QCommandLineParser &parser)
 {
     // The parser's own first line names the program only when an application object exists.
     QString text = parser.helpText();
-    text = Usage + text.mid(text.indexOf(u'\n'));
-    text += QStringLiteral("\nWithout options the window opens as usual.\n"
-                           "Exit status: 0 when the program ends normally or has shown this help or its\n"
-                           "version; 2 when an argument is wrong or --start is refused.\n");
+    text = Usage + QStringLiteral("\n       veltrano --status | --cancel") + text.mid(text.indexOf(u'\n'));
+    text += QStringLiteral("\nWithout options the window opens as usual. When Veltrano already runs in this\n"
+                           "session, a later launch hands its options to that copy (without options it\n"
+                           "brings that copy's window to the front) and ends with that copy's answer.\n"
+                           "Exit status: 0 when the program ends normally, the running copy took the\n"
+                           "options, or this help or the version was shown; 1 when --status or --cancel\n"
+                           "finds no running copy or --cancel finds no schedule running; 2 when an\n"
+                           "argument is wrong or the options (such as --start) are refused.\n");
     return text;
 }
 
@@ -188,8 +201,8 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     parser.setApplicationDescription(QStringLiteral(
         "Veltrano performs a power, log-off or lock action, or rings an alarm, when a\n"
         "countdown or a set time runs out."));
-    parser.addOptions({options.action, options.in, options.at, options.start, options.hidden, options.help,
-                       options.version});
+    parser.addOptions({options.action, options.in, options.at, options.start, options.hidden, options.status,
+                       options.cancel, options.help, options.version});
     for (const char *name : QtOptionsWithValue) {
         QCommandLineOption qtOption(QLatin1String(name), QString(), QStringLiteral("value"));
         qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -223,6 +236,21 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     }
     if (parser.isSet(options.in) && parser.isSet(options.at))
         return refused(QStringLiteral("--in and --at cannot go together: a schedule is a countdown or a time"));
+
+    const bool status = parser.isSet(options.status);
+    const bool cancel = parser.isSet(options.cancel);
+    if (status || cancel) {
+        QStringList ours = parser.optionNames().filter(
+            QRegularExpression(QStringLiteral("^(action|in|at|start|hidden|status|cancel)$")));
+        ours.removeDuplicates();
+        const QString name = QStringLiteral("--")
+            + ours.filter(QRegularExpression(QStringLiteral("^(status|cancel)$"))).constFirst();
+        if (ours.size() > 1)
+            return refused(name + QStringLiteral(" goes alone: it asks the running Veltrano and changes nothing else"));
+        CommandLineParse parse;
+        parse.request.query = status ? ResidentQuery::Status : ResidentQuery::Cancel;
+        return parse;
+    }
 
     CommandLineParse parse;
     CommandLineRequest &request = parse.request;

@@ -16,6 +16,9 @@ namespace veltrano {
 // window refuses.
 inline constexpr int CommandLineRefused = 2;
 
+// The longest countdown the spinners hold: 99 h 60 min.
+inline constexpr int LongestCountdownMinutes = 99 * 60 + 60;
+
 // A countdown as the two spinners hold it.
 struct CountdownInput
 {
@@ -34,17 +37,28 @@ struct AtTimeInput
     friend bool operator==(const AtTimeInput &, const AtTimeInput &) = default;
 };
 
+// A question for the copy of the program already running in the session.
+enum class ResidentQuery {
+    None,
+    Status, // --status: what is scheduled
+    Cancel, // --cancel: stop the run, as the stop button does
+};
+
 // What the command line asks of the window. Empty when no option was given: the window then
 // opens as it always does.
 struct CommandLineRequest
 {
+    ResidentQuery query = ResidentQuery::None;
     std::optional<ActionKind> action;
     std::optional<CountdownInput> countdown;
     std::optional<AtTimeInput> atTime;
     bool start = false;
     bool hidden = false;
 
-    bool isEmpty() const { return !action && !countdown && !atTime && !start && !hidden; }
+    bool isEmpty() const
+    {
+        return query == ResidentQuery::None && !action && !countdown && !atTime && !start && !hidden;
+    }
 };
 
 // The result of reading the command line. When exit is set the program prints `output` on
@@ -56,6 +70,9 @@ struct CommandLineParse
     QString error;
     CommandLineRequest request;
 };
+
+// Exit status of --status or --cancel when no copy runs, and of --cancel when nothing runs.
+inline constexpr int ResidentQueryUnanswered = 1;
 
 // Reads the arguments (the program's name first). Qt's own options (-platform, -session, ...)
 // are passed over: the application object takes them later.

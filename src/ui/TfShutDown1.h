@@ -3,6 +3,7 @@
 #include "ActionCatalogue.h"
 #include "AppServices.h"
 #include "CommandLine.h"
+#include "InstanceProtocol.h"
 #include "TickEngine.h"
 
 #include <QList>
@@ -92,6 +93,11 @@ public:
     // The command line's requests, applied once the window is set up: the inputs filled as a
     // user fills them, then the start button pressed.
     StartUpOutcome ApplyCommandLine(const CommandLineRequest &request);
+
+    // A later launch's or a script's request to this running copy. Answered without any
+    // message box: the verdict goes back to the caller.
+    InstanceAnswer AnswerInstanceRequest(const InstanceRequest &request);
+    ScheduleStatus CurrentSchedule() const;
 
     // Start at log-on.
     void ReadAutoStartState();

@@ -21,11 +21,17 @@ StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
         cbxShutdownItem1Change();
     }
     if (request.countdown) {
-        // Minutes first: the hour spinner holds 1 until then, so no step reads as 0 h 0 min.
+        // No step may read as 0 h 0 min, which the spinners refuse with a message box: the
+        // spinner that stays above 0 goes first.
         rbtn1->setChecked(true);
         rbtn1Click();
-        seMinute1->setValue(request.countdown->minutes);
-        seHour1->setValue(request.countdown->hours);
+        if (request.countdown->minutes > 0) {
+            seMinute1->setValue(request.countdown->minutes);
+            seHour1->setValue(request.countdown->hours);
+        } else {
+            seHour1->setValue(request.countdown->hours);
+            seMinute1->setValue(request.countdown->minutes);
+        }
     }
     if (request.atTime) {
         rbtn2->setChecked(true);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The command line is read before any window exists: --help and --version work, and a wrong
-# argument is refused, with no display and no session bus at all.
+# argument is refused, with no display and no session bus at all; --status says there is no
+# bus to look on.
 #
 #   check-no-display.sh PATH-TO-veltrano VERSION
 set -euo pipefail
@@ -38,4 +39,15 @@ mapfile -t lines <"$out/stderr"
 ((${#lines[@]} == 2)) || fail "a refusal writes ${#lines[@]} lines: ${lines[*]}"
 [[ ${lines[0]} == "veltrano: --in '5x': not a duration"* ]] || fail "refusal: ${lines[0]}"
 [[ ${lines[1]} == "Usage: veltrano "* ]] || fail "usage hint: ${lines[1]}"
-echo "--help, --version and a refusal work without a display"
+# No session bus: --status cannot look for a running copy and says so (status 1); a wrong
+# argument beside it is still refused first.
+status=0
+bare --status || status=$?
+((status == 1)) || fail "--status without a session bus exits $status: $(cat "$out/stderr")"
+[[ ! -s $out/stdout ]] || fail "--status without a bus writes to standard output: $(cat "$out/stdout")"
+grep -q '^veltrano: cannot look for a running Veltrano: no session bus' "$out/stderr" ||
+    fail "--status without a bus: $(cat "$out/stderr")"
+status=0
+bare --status --start || status=$?
+((status == 2)) || fail "--status --start exits $status"
+echo "--help, --version, refusals and --status work without a display"

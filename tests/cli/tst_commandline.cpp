@@ -55,6 +55,8 @@ private Q_SLOTS:
     void resolveAtTime_data();
     void resolveAtTime();
     void launcherActions();
+    void residentQueries_data();
+    void residentQueries();
 };
 
 void TestCommandLine::initTestCase()
@@ -102,6 +104,15 @@ void TestCommandLine::accepted_data()
                            << false << false;
     QTest::newRow("spinner bounds 99h60m") << QStringList{QStringLiteral("--in"), QStringLiteral("99h60m")}
                                            << noAction << countdown(99, 60) << noAt << false << false;
+    // Counted as a user counts: the total fills the spinners with its hours and minutes.
+    QTest::newRow("90m") << QStringList{QStringLiteral("--in"), QStringLiteral("90m")} << noAction << countdown(1, 30)
+                         << noAt << false << false;
+    QTest::newRow("1h60m") << QStringList{QStringLiteral("--in"), QStringLiteral("1h60m")} << noAction
+                           << countdown(2, 0) << noAt << false << false;
+    QTest::newRow("6000m is the longest") << QStringList{QStringLiteral("--in"), QStringLiteral("6000m")} << noAction
+                                          << countdown(99, 60) << noAt << false << false;
+    QTest::newRow("98h119m") << QStringList{QStringLiteral("--in"), QStringLiteral("98h119m")} << noAction
+                             << countdown(99, 59) << noAt << false << false;
     QTest::newRow("1m") << QStringList{QStringLiteral("--in"), QStringLiteral("1m")} << noAction << countdown(0, 1)
                         << noAt << false << false;
     QTest::newRow("0h1m") << QStringList{QStringLiteral("--in"), QStringLiteral("0h1m")} << noAction
@@ -192,10 +203,24 @@ void TestCommandLine::refused_data()
                                << QStringLiteral("veltrano: --in '100h': the hours must be 0 to 99");
     QTest::newRow("huge hours") << QStringList{QStringLiteral("--in"), QStringLiteral("99999999999h")}
                                 << QStringLiteral("veltrano: --in '99999999999h': the hours must be 0 to 99");
-    QTest::newRow("61 minutes") << QStringList{QStringLiteral("--in"), QStringLiteral("1h61m")}
-                                << QStringLiteral("veltrano: --in '1h61m': the minutes must be 0 to 60");
-    QTest::newRow("90 minutes") << QStringList{QStringLiteral("--in"), QStringLiteral("90m")}
-                                << QStringLiteral("veltrano: --in '90m': the minutes must be 0 to 60");
+    QTest::newRow("one minute past the longest") << QStringList{QStringLiteral("--in"), QStringLiteral("99h61m")}
+                                                 << QStringLiteral("veltrano: --in '99h61m': a countdown lasts at "
+                                                                   "most 99 h 60 min");
+    QTest::newRow("6001m") << QStringList{QStringLiteral("--in"), QStringLiteral("6001m")}
+                           << QStringLiteral("veltrano: --in '6001m': a countdown lasts at most 99 h 60 min");
+    QTest::newRow("huge minutes") << QStringList{QStringLiteral("--in"), QStringLiteral("99999999999999999999m")}
+                                  << QStringLiteral("veltrano: --in '99999999999999999999m': a countdown lasts at "
+                                                    "most 99 h 60 min");
+    for (const char *query : {"--status", "--cancel"}) {
+        for (const char *other : {"--start", "--hidden", "--in=5m", "--action=lock", "--status", "--cancel"}) {
+            if (qstrcmp(query, other) == 0)
+                continue;
+            QTest::addRow("%s with %s", query, other)
+                << QStringList{QString::fromLatin1(query), QString::fromLatin1(other)}
+                << QStringLiteral("veltrano: %1 goes alone: it asks the running Veltrano and changes nothing else")
+                       .arg(QString::fromLatin1(query));
+        }
+    }
     QTest::newRow("zero") << QStringList{QStringLiteral("--in"), QStringLiteral("0h0m")}
                           << QStringLiteral("veltrano: --in '0h0m': a countdown lasts at least 1 minute");
 
@@ -349,6 +374,33 @@ void TestCommandLine::launcherActions()
                                .match(text)
                                .captured(1);
     QCOMPARE(listed.split(u';', Qt::SkipEmptyParts), ids);
+}
+
+void TestCommandLine::residentQueries_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("query");
+    QTest::newRow("status") << QStringList{QStringLiteral("--status")} << int(ResidentQuery::Status);
+    QTest::newRow("cancel") << QStringList{QStringLiteral("--cancel")} << int(ResidentQuery::Cancel);
+    QTest::newRow("given twice") << QStringList{QStringLiteral("--status"), QStringLiteral("--status")}
+                                 << int(ResidentQuery::Status);
+    QTest::newRow("beside Qt's options") << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"),
+                                                        QStringLiteral("--cancel")}
+                                         << int(ResidentQuery::Cancel);
+    QTest::newRow("nothing") << QStringList{} << int(ResidentQuery::None);
+    QTest::newRow("a schedule") << QStringList{QStringLiteral("--in"), QStringLiteral("1m"), QStringLiteral("--start")}
+                                << int(ResidentQuery::None);
+}
+
+void TestCommandLine::residentQueries()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, query);
+    const CommandLineParse result = parse(arguments);
+    QVERIFY2(!result.exit, qPrintable(result.error));
+    QCOMPARE(int(result.request.query), query);
+    // A query alone is no empty request: it never just shows the window.
+    QCOMPARE(result.request.isEmpty(), arguments.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -8,8 +8,9 @@
         The X server goes away during a run: the program ends with status 1 and one line on
         stderr that says so, not with a signal (no core dump), and no sanitizer report.
     process_end_test.py same-deadline PATH-TO-veltrano
-        Two copies run to the same target minute, one to "关机", one to "重启": at the target,
-        PowerOff and Reboot each come once.
+        Two copies run to the same target minute, one to "关机", one to "重启" (the second
+        without a session bus, so that it runs alone): at the target, PowerOff and Reboot each
+        come once.
 """
 import os
 import signal
@@ -98,7 +99,11 @@ def same_deadline(case):
     start_at_time_run(case, TARGET.hour, TARGET.minute, action="关机")
     case.click(MINIMIZE)
     case.log_path = os.path.join(case.work, "second.log")
-    case.start_app(clock.env(case.exe))
+    # A second copy in one session would hand its options to the first: this one runs without
+    # a session bus, alone, as a copy in another session would.
+    case.start_app({**clock.env(case.exe), "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(case.work, "no-bus")})
+    case.check(wait_until(5, lambda: "this copy runs alone" in case.program_output(), 0.1),
+               "the second copy says once that it runs alone")
     start_at_time_run(case, TARGET.hour, TARGET.minute, action="重启")
     real_target = clock.shift_to(TARGET.timestamp(), time.time() + 6)
     wait_until(real_target + 10 - time.time(),

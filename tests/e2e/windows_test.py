@@ -20,9 +20,15 @@ window manager and a tray host, each case in a fresh Wine prefix.
         A one-minute countdown to "锁定", which Wine refuses (LockWorkStation is not
         implemented there): the tray balloon, titled "Veltrano" (read back by OCR), tells the
         user, and the program runs on.
+    windows_test.py single PATH-TO-Veltrano-setup.exe
+        One copy per session over the user's named pipe: with the installed program running,
+        a second launch with --action 锁定 --in 90m --start hands them to it and exits 0 (one
+        window of the program); --status names 锁定 and about 01:30:00 left; a forwarded --start
+        during the run exits 2; --cancel stops it and --status then says nothing is scheduled.
 """
 import glob
 import os
+import re
 import subprocess
 import sys
 import time
@@ -214,7 +220,34 @@ def refused(case):
     return "LockWorkStation refused by Wine: reported in the tray balloon, program runs on"
 
 
-CASES = {"install": install, "poweroff": poweroff, "refused": refused}
+def single(case):
+    install_and_start(case)
+    exe = INSTALL_DIR + r"\veltrano.exe"
+
+    def later(*args):
+        result = case.wine(exe, *args, timeout=60, check=False)
+        return (result.returncode, result.stdout.decode("utf-8", "replace").strip(),
+                result.stderr.decode("utf-8", "replace"))
+
+    status, _, err = later("--action", "锁定", "--in", "90m", "--start", "--hidden")
+    case.check(status == 0, f"the second launch handed its options over: status {status} {err[-300:]!r}")
+    windows = run("xdotool", "search", "--all", "--onlyvisible", "--name", "^Veltrano1\\.0$",
+                  check=False).stdout.split()
+    case.check(len(windows) == 1, f"one window of the program ({len(windows)})")
+    status, out, _ = later("--status")
+    left = re.search(r"01:(29:[0-5]\d|30:00) left", out)
+    case.check(status == 0 and "锁定" in out and left, f"--status: {status}, {out!r}")
+    status, _, err = later("--in", "5m", "--start")
+    case.check(status == 2 and "already running" in err, f"--start during the run: {status} {err[-200:]!r}")
+    status, _, _ = later("--cancel")
+    case.check(status == 0, f"--cancel: status {status}")
+    status, out, _ = later("--status")
+    case.check(status == 0 and out == "Nothing is scheduled.", f"then --status: {status}, {out!r}")
+    case.check(case.alive(), "the first copy runs on")
+    return "a second launch reaches the first over the pipe; status and cancel answer"
+
+
+CASES = {"install": install, "poweroff": poweroff, "refused": refused, "single": single}
 
 
 def main():

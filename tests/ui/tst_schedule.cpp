@@ -1,5 +1,6 @@
 // Schedule input on the real window: the two modes, the spinners and pickers with their
-// refusals, the target texts, the reminder lead bounds and the start refusal.
+// refusals, the target texts, the reminder lead bounds and the start refusal; the requests of
+// later launches, which never open a message box.
 #include "WindowFixture.h"
 
 #include "ProgramState.h"
@@ -8,6 +9,7 @@
 #include "TrayIcon.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QRadioButton>
@@ -56,6 +58,9 @@ private Q_SLOTS:
     void startRefused();
 
     void reminderCheckBox();
+    void forwardedCountdowns_data();
+    void forwardedCountdowns();
+    void forwardedDuringRun();
 
 private:
     QSpinBox *spinner(const char *name) const { return f->control<QSpinBox>(name); }
@@ -315,6 +320,73 @@ void TestSchedule::reminderCheckBox()
         for (const QString &name : governed)
             QCOMPARE(after.value(name).enabled, on);
     }
+}
+
+
+void TestSchedule::forwardedCountdowns_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QList<int>>("spinners");
+    // Whatever the spinners held before, no step reads 0 h 0 min (which is refused with a box).
+    QTest::newRow("whole hours after minutes") << u"30m"_s << u"1h"_s << QList<int>{1, 0};
+    QTest::newRow("minutes after whole hours") << u"2h"_s << u"45m"_s << QList<int>{0, 45};
+    QTest::newRow("90m") << u"5m"_s << u"90m"_s << QList<int>{1, 30};
+    QTest::newRow("the longest") << u"1m"_s << u"6000m"_s << QList<int>{99, 60};
+}
+
+void TestSchedule::forwardedCountdowns()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QList<int>, spinners);
+    for (const QString &duration : {first, second}) {
+        const InstanceAnswer answer = f->window->AnswerInstanceRequest({InstanceCall::Apply, {u"--in"_s, duration}});
+        QCOMPARE(answer.status, 0);
+    }
+    QCOMPARE((QList<int>{spinner("seHour1")->value(), spinner("seMinute1")->value()}), spinners);
+    QVERIFY(!Running);
+}
+
+void TestSchedule::forwardedDuringRun()
+{
+    const auto apply = [this](const QStringList &arguments) {
+        return f->window->AnswerInstanceRequest({InstanceCall::Apply, arguments});
+    };
+    QCOMPARE(f->window->AnswerInstanceRequest({InstanceCall::Cancel, {}}).status, 1);
+    QCOMPARE(ScheduleFromMap(f->window->AnswerInstanceRequest({InstanceCall::Status, {}}).schedule), ScheduleStatus{});
+
+    // An at-time too near: refused back to the caller, as --start at start-up is.
+    const InstanceAnswer near = apply({u"--at"_s, u"12:03"_s, u"--start"_s});
+    QCOMPARE(near.status, 2);
+    QVERIFY2(near.message.contains(u"请输入正确的时间"_s), qPrintable(near.message));
+    QVERIFY(!Running);
+
+    QCOMPARE(apply({u"--action"_s, u"关机"_s, u"--in"_s, u"1m"_s, u"--start"_s}).status, 0);
+    QVERIFY(Running);
+    const ScheduleStatus status = ScheduleFromMap(f->window->AnswerInstanceRequest({InstanceCall::Status, {}}).schedule);
+    QCOMPARE(status, (ScheduleStatus{true, u"关机"_s, true, 60, halfPastNoonMinute().addSecs(60)}));
+
+    // The inputs and the start are locked during the run; nothing of the request is applied.
+    const auto before = Snapshot(f->window.get());
+    for (const QStringList &arguments : {QStringList{u"--in"_s, u"5m"_s}, QStringList{u"--at"_s, u"18:00"_s},
+                                         QStringList{u"--start"_s}, QStringList{u"--action=lock"_s, u"--start"_s}}) {
+        const InstanceAnswer refused = apply(arguments);
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.message.contains(u"already running"_s), qPrintable(refused.message));
+    }
+    QCOMPARE(ChangedControls(before, Snapshot(f->window.get())), QStringList());
+    // The action's list stays open during a run, as in the window.
+    QCOMPARE(apply({u"--action"_s, u"lock"_s}).status, 0);
+    QCOMPARE(f->control<QComboBox>("cbxShutdownItem1")->currentText(), u"锁定"_s);
+    // Wrong arguments come back as the later launch would print them.
+    const InstanceAnswer wrong = apply({u"--in"_s, u"5x"_s});
+    QCOMPARE(wrong.status, 2);
+    QVERIFY(wrong.message.startsWith(u"veltrano: --in '5x'"_s));
+
+    QCOMPARE(f->window->AnswerInstanceRequest({InstanceCall::Cancel, {}}).status, 0);
+    QVERIFY(!Running);
+    QVERIFY(f->actions.performed.isEmpty());
 }
 
 QTEST_MAIN(TestSchedule)

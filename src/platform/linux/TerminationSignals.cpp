@@ -42,8 +42,15 @@ TerminationSignals::TerminationSignals(QObject *parent)
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : Handled)
+    for (int signalNumber : Handled) {
+        // Ignored when the program started (SIGHUP under nohup, SIGINT in a background job):
+        // whoever started it wants it to outlive that signal.
+        struct sigaction old = {};
+        if (::sigaction(signalNumber, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signalNumber, &action, nullptr);
+        m_handled.push_back(signalNumber);
+    }
 }
 
 TerminationSignals::~TerminationSignals()
@@ -52,7 +59,7 @@ TerminationSignals::~TerminationSignals()
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : Handled)
+    for (int signalNumber : m_handled)
         ::sigaction(signalNumber, &action, nullptr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 class QSocketNotifier;
@@ -8,7 +9,8 @@ namespace veltrano {
 
 // SIGTERM, SIGINT and SIGHUP (log-out, Ctrl-C, a closed terminal) reach the window thread as
 // a signal of this object instead of killing the process mid-run. The handlers only write the
-// signal's number into a pipe; the window thread reads it from its event loop.
+// signal's number into a pipe; the window thread reads it from its event loop. A signal that
+// was ignored when the program started stays ignored.
 class TerminationSignals final : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ private:
     void readPending();
 
     QSocketNotifier *m_notifier = nullptr;
+    QList<int> m_handled;
 };
 
 } // namespace veltrano

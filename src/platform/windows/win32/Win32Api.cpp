@@ -1,6 +1,7 @@
 #include "Win32Api.h"
 
 #include <mmsystem.h>
+#include <sddl.h>
 
 namespace veltrano::win32 {
 
@@ -48,6 +49,25 @@ const Win32Api &RealWin32Api()
         real.GetTickCount64 = &::GetTickCount64;
 
         real.sndPlaySoundW = &::sndPlaySoundW;
+
+        real.GetCurrentProcessId = &::GetCurrentProcessId;
+        real.ProcessIdToSessionId = &::ProcessIdToSessionId;
+        real.GetTokenInformation = &::GetTokenInformation;
+        real.ConvertSidToStringSidW = &::ConvertSidToStringSidW;
+        real.ConvertStringSecurityDescriptorToSecurityDescriptorW =
+            &::ConvertStringSecurityDescriptorToSecurityDescriptorW;
+        real.CreateNamedPipeW = &::CreateNamedPipeW;
+        real.ConnectNamedPipe = &::ConnectNamedPipe;
+        real.DisconnectNamedPipe = &::DisconnectNamedPipe;
+        real.WaitNamedPipeW = &::WaitNamedPipeW;
+        real.CreateFileW = &::CreateFileW;
+        real.ReadFile = &::ReadFile;
+        real.WriteFile = &::WriteFile;
+        real.GetOverlappedResult = &::GetOverlappedResult;
+        real.CancelIo = &::CancelIo;
+        real.CreateEventW = &::CreateEventW;
+        real.SetEvent = &::SetEvent;
+        real.WaitForSingleObject = &::WaitForSingleObject;
 
         real.GetWindowLongPtrW = &::GetWindowLongPtrW;
         real.SetWindowLongPtrW = &::SetWindowLongPtrW;

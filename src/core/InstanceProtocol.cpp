@@ -1,0 +1,187 @@
+#include "InstanceProtocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtEndian>
+
+#include <array>
+
+namespace veltrano {
+namespace {
+
+constexpr auto FireMomentFormat = "yyyy-MM-dd HH:mm:ss";
+
+struct CallName
+{
+    InstanceCall call;
+    const char *name;
+};
+
+constexpr std::array<CallName, 4> CallNames{{
+    {InstanceCall::Show, "Show"},
+    {InstanceCall::Apply, "Apply"},
+    {InstanceCall::Status, "Status"},
+    {InstanceCall::Cancel, "Cancel"},
+}};
+
+QByteArray frame(const QJsonObject &object)
+{
+    const QByteArray payload = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), bytes.data());
+    return bytes + payload;
+}
+
+// The payload's object when it is one and speaks this protocol's version.
+std::optional<QJsonObject> versionedObject(const QByteArray &payload)
+{
+    if (payload.size() > MaxFrameBytes)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QJsonObject object = document.object();
+    if (object.value(QStringLiteral("version")).toInt(-1) != InstanceProtocolVersion)
+        return std::nullopt;
+    return object;
+}
+
+} // namespace
+
+QString FormatSecondsLeft(qint64 seconds)
+{
+    seconds = qMax<qint64>(seconds, 0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QVariantMap ScheduleToMap(const ScheduleStatus &status)
+{
+    QVariantMap map{{QStringLiteral("running"), status.running}};
+    if (!status.running)
+        return map;
+    map.insert(QStringLiteral("action"), status.action);
+    map.insert(QStringLiteral("schedule"), status.countdown ? QStringLiteral("countdown") : QStringLiteral("at-time"));
+    map.insert(QStringLiteral("remaining"), FormatSecondsLeft(status.secondsLeft));
+    map.insert(QStringLiteral("remainingSeconds"), status.secondsLeft);
+    map.insert(QStringLiteral("firesAt"), status.firesAt.toString(QLatin1String(FireMomentFormat)));
+    return map;
+}
+
+ScheduleStatus ScheduleFromMap(const QVariantMap &map)
+{
+    ScheduleStatus status;
+    const QVariant running = map.value(QStringLiteral("running"));
+    if (running.typeId() != QMetaType::Bool || !running.toBool())
+        return status;
+    status.running = true;
+    status.action = map.value(QStringLiteral("action")).toString();
+    status.countdown = map.value(QStringLiteral("schedule")).toString() != QLatin1String("at-time");
+    // JSON brings numbers back as doubles.
+    status.secondsLeft = qMax<qint64>(0, map.value(QStringLiteral("remainingSeconds")).toLongLong());
+    status.firesAt = QDateTime::fromString(map.value(QStringLiteral("firesAt")).toString(),
+                                           QLatin1String(FireMomentFormat));
+    return status;
+}
+
+QString ScheduleText(const ScheduleStatus &status)
+{
+    if (!status.running)
+        return QStringLiteral("Nothing is scheduled.\n");
+    return QStringLiteral("%1 by %2: %3 left, at %4\n")
+        .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
+             status.countdown ? QStringLiteral("countdown") : QStringLiteral("set time"),
+             FormatSecondsLeft(status.secondsLeft),
+             status.firesAt.isValid() ? status.firesAt.toString(QLatin1String(FireMomentFormat))
+                                      : QStringLiteral("an unknown moment"));
+}
+
+QByteArray EncodeRequest(const InstanceRequest &request)
+{
+    QJsonObject object{{QStringLiteral("version"), InstanceProtocolVersion}};
+    for (const CallName &entry : CallNames) {
+        if (entry.call == request.call)
+            object.insert(QStringLiteral("call"), QLatin1String(entry.name));
+    }
+    if (request.call == InstanceCall::Apply)
+        object.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(request.arguments));
+    return frame(object);
+}
+
+QByteArray EncodeAnswer(const InstanceAnswer &answer)
+{
+    QJsonObject object{{QStringLiteral("version"), InstanceProtocolVersion},
+                       {QStringLiteral("status"), answer.status},
+                       {QStringLiteral("message"), answer.message}};
+    if (!answer.schedule.isEmpty())
+        object.insert(QStringLiteral("schedule"), QJsonObject::fromVariantMap(answer.schedule));
+    return frame(object);
+}
+
+std::optional<InstanceRequest> DecodeRequest(const QByteArray &payload)
+{
+    const std::optional<QJsonObject> object = versionedObject(payload);
+    if (!object)
+        return std::nullopt;
+    const QString name = object->value(QStringLiteral("call")).toString();
+    for (const CallName &entry : CallNames) {
+        if (name != QLatin1String(entry.name))
+            continue;
+        InstanceRequest request{entry.call, {}};
+        if (entry.call != InstanceCall::Apply)
+            return request;
+        const QJsonValue arguments = object->value(QStringLiteral("arguments"));
+        if (!arguments.isArray())
+            return std::nullopt;
+        for (const QJsonValue &argument : arguments.toArray()) {
+            if (!argument.isString())
+                return std::nullopt;
+            request.arguments << argument.toString();
+        }
+        return request;
+    }
+    return std::nullopt;
+}
+
+std::optional<InstanceAnswer> DecodeAnswer(const QByteArray &payload)
+{
+    const std::optional<QJsonObject> object = versionedObject(payload);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue status = object->value(QStringLiteral("status"));
+    const QJsonValue message = object->value(QStringLiteral("message"));
+    const QJsonValue schedule = object->value(QStringLiteral("schedule"));
+    if (!status.isDouble() || status.toDouble() != status.toInt() || status.toInt() < 0 || status.toInt() > 255
+        || !message.isString() || !(schedule.isUndefined() || schedule.isObject()))
+        return std::nullopt;
+    return InstanceAnswer{status.toInt(), message.toString(), schedule.toObject().toVariantMap()};
+}
+
+void FrameReader::append(const QByteArray &bytes)
+{
+    if (!m_failed)
+        m_buffer += bytes;
+}
+
+std::optional<QByteArray> FrameReader::next()
+{
+    if (m_failed || m_buffer.size() < 4)
+        return std::nullopt;
+    const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
+    if (length > quint32(MaxFrameBytes)) {
+        m_failed = true;
+        m_buffer.clear();
+        return std::nullopt;
+    }
+    if (m_buffer.size() < 4 + qsizetype(length))
+        return std::nullopt;
+    QByteArray payload = m_buffer.mid(4, length);
+    m_buffer.remove(0, 4 + length);
+    return payload;
+}
+
+} // namespace veltrano

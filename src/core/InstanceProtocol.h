@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace veltrano {
+
+// The requests that a later launch (or a script) sends to the copy of the program already
+// running in the session, and its answers. On D-Bus they are the methods of one interface;
+// over the Windows pipe they travel as length-prefixed JSON frames encoded here.
+inline constexpr auto InstanceObjectPath = "/org/veltrano/Veltrano";
+inline constexpr auto InstanceInterface = "org.veltrano.Veltrano1";
+inline constexpr int InstanceProtocolVersion = 1;
+
+enum class InstanceCall {
+    Show,   // bring the window to the front
+    Apply,  // apply these command-line arguments as if started with them
+    Status, // what is scheduled
+    Cancel, // stop the run
+};
+
+struct InstanceRequest
+{
+    InstanceCall call = InstanceCall::Show;
+    QStringList arguments; // Apply only, without the program's name
+
+    friend bool operator==(const InstanceRequest &, const InstanceRequest &) = default;
+};
+
+// The running copy's verdict: the exit status for the caller and a text for it (a refusal,
+// or a warning beside 0). Status answers carry the schedule as well.
+struct InstanceAnswer
+{
+    int status = 0;
+    QString message;
+    QVariantMap schedule;
+
+    friend bool operator==(const InstanceAnswer &, const InstanceAnswer &) = default;
+};
+
+// What is scheduled, as Status() reports it.
+struct ScheduleStatus
+{
+    bool running = false;
+    QString action;       // the text of the window's list, such as 关机
+    bool countdown = true; // false: an at-time
+    qint64 secondsLeft = 0;
+    QDateTime firesAt;
+
+    friend bool operator==(const ScheduleStatus &, const ScheduleStatus &) = default;
+};
+
+// Keys of Status()'s dictionary: running (b), action (s), schedule (s: "countdown" or
+// "at-time"), remaining (s, HH:MM:SS), remainingSeconds (x), firesAt (s, local
+// "yyyy-MM-dd HH:mm:ss"). Only "running" when nothing runs.
+QVariantMap ScheduleToMap(const ScheduleStatus &status);
+// Reads a dictionary from any source; anything missing or of the wrong kind reads as
+// "nothing runs".
+ScheduleStatus ScheduleFromMap(const QVariantMap &map);
+// The lines --status prints.
+QString ScheduleText(const ScheduleStatus &status);
+// Hours (as many as there are), minutes and seconds: 01:30:00.
+QString FormatSecondsLeft(qint64 seconds);
+
+// The largest frame either side accepts: a request's arguments or an answer's text.
+inline constexpr qsizetype MaxFrameBytes = 64 * 1024;
+
+// A request or an answer as one frame: 4 bytes of length (big-endian), then UTF-8 JSON.
+QByteArray EncodeRequest(const InstanceRequest &request);
+QByteArray EncodeAnswer(const InstanceAnswer &answer);
+// Read one frame's payload (without its length); nothing for anything malformed.
+std::optional<InstanceRequest> DecodeRequest(const QByteArray &payload);
+std::optional<InstanceAnswer> DecodeAnswer(const QByteArray &payload);
+
+// Cuts frames out of the bytes a channel delivers, in whatever pieces they come.
+class FrameReader
+{
+public:
+    void append(const QByteArray &bytes);
+    // The next whole frame's payload, if one has arrived.
+    std::optional<QByteArray> next();
+    // A length beyond MaxFrameBytes: the peer is not speaking this protocol.
+    bool failed() const { return m_failed; }
+
+private:
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+} // namespace veltrano

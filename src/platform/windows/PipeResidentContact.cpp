@@ -1,0 +1,43 @@
+// A later launch's side of the session's pipe: one request, one answer.
+#include "SessionInstance.h"
+
+#include "InstancePipe.h"
+#include "Win32Reason.h"
+
+namespace veltrano {
+namespace {
+
+// Long enough for a busy window thread; a resident that hangs gives up the call.
+constexpr DWORD ReplyTimeoutMs = 10000;
+
+} // namespace
+
+ResidentContact ContactResident(const QString &name, const InstanceRequest &request)
+{
+    const win32::Win32Api &api = win32::RealWin32Api();
+    const QByteArray frame = EncodeRequest(request);
+    const win32::PipeExchange exchange =
+        win32::ExchangeOverPipe(api, win32::InstancePipeName(api, name.toStdWString()),
+                                std::string(frame.constData(), static_cast<size_t>(frame.size())), ReplyTimeoutMs);
+    switch (exchange.outcome) {
+    case win32::PipeExchange::Outcome::NoServer:
+        return {ResidentContact::Outcome::NoResident, {}, {}};
+    case win32::PipeExchange::Outcome::Failed:
+        return {ResidentContact::Outcome::Answered,
+                {1, QStringLiteral("veltrano: the running Veltrano cannot be reached: %1\n").arg(Win32Reason(exchange.error)),
+                 {}},
+                {}};
+    case win32::PipeExchange::Outcome::Answered:
+        break;
+    }
+    const std::optional<InstanceAnswer> answer =
+        DecodeAnswer(QByteArray(exchange.answer.data(), static_cast<qsizetype>(exchange.answer.size())));
+    if (!answer) {
+        return {ResidentContact::Outcome::Answered,
+                {1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read\n"), {}},
+                {}};
+    }
+    return {ResidentContact::Outcome::Answered, *answer, {}};
+}
+
+} // namespace veltrano

@@ -1,0 +1,174 @@
+#include "InstanceProtocol.h"
+
+#include <QTest>
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+using namespace veltrano;
+
+Q_DECLARE_METATYPE(InstanceRequest)
+
+namespace {
+
+QByteArray payloadOf(const QByteArray &frame)
+{
+    return frame.mid(4);
+}
+
+QByteArray framed(const QByteArray &payload)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(payload.size()), bytes.data());
+    return bytes + payload;
+}
+
+} // namespace
+
+class TestInstanceProtocol : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requestsRoundTrip_data();
+    void requestsRoundTrip();
+    void malformedRequests_data();
+    void malformedRequests();
+    void answers();
+    void framesInPieces();
+    void oversizedFrame();
+    void scheduleDictionary();
+};
+
+void TestInstanceProtocol::requestsRoundTrip_data()
+{
+    QTest::addColumn<InstanceRequest>("request");
+    QTest::newRow("show") << InstanceRequest{InstanceCall::Show, {}};
+    QTest::newRow("status") << InstanceRequest{InstanceCall::Status, {}};
+    QTest::newRow("cancel") << InstanceRequest{InstanceCall::Cancel, {}};
+    QTest::newRow("apply nothing") << InstanceRequest{InstanceCall::Apply, {}};
+    QTest::newRow("apply") << InstanceRequest{InstanceCall::Apply,
+                                              {u"--action"_s, u"关机"_s, u"--in"_s, u"1h30m"_s, u"--start"_s}};
+    QTest::newRow("control characters and quotes")
+        << InstanceRequest{InstanceCall::Apply, {u"a\nb\"c\\"_s, QString(QChar(0)), u"\U0001F600"_s}};
+}
+
+void TestInstanceProtocol::requestsRoundTrip()
+{
+    QFETCH(InstanceRequest, request);
+    const QByteArray frame = EncodeRequest(request);
+    QCOMPARE(qFromBigEndian<quint32>(frame.constData()), quint32(frame.size() - 4));
+    QCOMPARE(DecodeRequest(payloadOf(frame)), std::optional<InstanceRequest>(request));
+}
+
+void TestInstanceProtocol::malformedRequests_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not JSON") << "Show"_ba;
+    QTest::newRow("truncated") << R"({"version":1,"call":"Sh)"_ba;
+    QTest::newRow("array") << R"([1,"Show"])"_ba;
+    QTest::newRow("no version") << R"({"call":"Show"})"_ba;
+    QTest::newRow("other version") << R"({"version":2,"call":"Show"})"_ba;
+    QTest::newRow("version as text") << R"({"version":"1","call":"Show"})"_ba;
+    QTest::newRow("unknown call") << R"({"version":1,"call":"PowerOff"})"_ba;
+    QTest::newRow("call in lower case") << R"({"version":1,"call":"show"})"_ba;
+    QTest::newRow("call not a text") << R"({"version":1,"call":3})"_ba;
+    QTest::newRow("apply without arguments") << R"({"version":1,"call":"Apply"})"_ba;
+    QTest::newRow("arguments not a list") << R"({"version":1,"call":"Apply","arguments":"--start"})"_ba;
+    QTest::newRow("argument not a text") << R"({"version":1,"call":"Apply","arguments":["--in",5]})"_ba;
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"version\":1,\"call\":\"Apply\",\"arguments\":[\"\xff\xfe\"]}");
+    QTest::newRow("NUL bytes") << QByteArray(16, '\0');
+    QTest::newRow("oversized") << R"({"version":1,"call":"Apply","arguments":[")"_ba + QByteArray(MaxFrameBytes, 'a')
+            + R"("]})"_ba;
+}
+
+void TestInstanceProtocol::malformedRequests()
+{
+    QFETCH(QByteArray, payload);
+    const std::optional<InstanceRequest> request = DecodeRequest(payload);
+    // Invalid UTF-8 is read with replacement characters by some JSON readers: then it is one
+    // argument, never a crash or a second call.
+    if (QByteArray(QTest::currentDataTag()) == "invalid UTF-8" && request) {
+        QCOMPARE(request->call, InstanceCall::Apply);
+        QCOMPARE(request->arguments.size(), 1);
+        return;
+    }
+    QVERIFY(!request);
+    QVERIFY(!DecodeAnswer(payload));
+}
+
+void TestInstanceProtocol::answers()
+{
+    const InstanceAnswer refusal{2, u"veltrano: --start refused:\n请输入正确的时间\n"_s, {}};
+    QCOMPARE(DecodeAnswer(payloadOf(EncodeAnswer(refusal))), std::optional<InstanceAnswer>(refusal));
+
+    // Numbers in a dictionary come back as doubles from JSON: read through ScheduleFromMap.
+    const ScheduleStatus status{true, u"关机"_s, true, 3599, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5))};
+    const std::optional<InstanceAnswer> answer =
+        DecodeAnswer(payloadOf(EncodeAnswer({0, {}, ScheduleToMap(status)})));
+    QVERIFY(answer);
+    QCOMPARE(ScheduleFromMap(answer->schedule), status);
+
+    for (const QByteArray &bad : {R"({"version":1,"status":"0","message":""})"_ba,
+                                  R"({"version":1,"status":0})"_ba,
+                                  R"({"version":1,"status":-1,"message":""})"_ba,
+                                  R"({"version":1,"status":1.5,"message":""})"_ba,
+                                  R"({"version":1,"status":0,"message":"","schedule":[]})"_ba})
+        QVERIFY2(!DecodeAnswer(bad), bad.constData());
+}
+
+void TestInstanceProtocol::framesInPieces()
+{
+    const QByteArray first = EncodeRequest({InstanceCall::Apply, {u"--in"_s, u"90m"_s}});
+    const QByteArray second = EncodeRequest({InstanceCall::Status, {}});
+    const QByteArray stream = first + second;
+    // Byte by byte, the two frames come out whole and in order, and nothing before.
+    FrameReader reader;
+    QList<QByteArray> frames;
+    for (char byte : stream) {
+        reader.append(QByteArray(1, byte));
+        while (const std::optional<QByteArray> payload = reader.next())
+            frames << *payload;
+    }
+    QCOMPARE(frames, (QList<QByteArray>{payloadOf(first), payloadOf(second)}));
+    QVERIFY(!reader.failed());
+    QVERIFY(!reader.next());
+
+    FrameReader empty;
+    empty.append(framed({}));
+    QCOMPARE(empty.next(), std::optional<QByteArray>(QByteArray()));
+}
+
+void TestInstanceProtocol::oversizedFrame()
+{
+    FrameReader reader;
+    reader.append("\xff\xff\xff\xff{}"_ba);
+    QVERIFY(!reader.next());
+    QVERIFY(reader.failed());
+    // A failed reader stays failed, whatever follows.
+    reader.append(EncodeRequest({InstanceCall::Show, {}}));
+    QVERIFY(!reader.next());
+}
+
+void TestInstanceProtocol::scheduleDictionary()
+{
+    QCOMPARE(ScheduleToMap({}), (QVariantMap{{u"running"_s, false}}));
+    QCOMPARE(ScheduleText({}), u"Nothing is scheduled.\n"_s);
+
+    const ScheduleStatus atTime{true, u"锁定"_s, false, 100 * 3600 + 61, QDateTime(QDate(2027, 1, 5), QTime(8, 0))};
+    const QVariantMap map = ScheduleToMap(atTime);
+    QCOMPARE(map.value(u"schedule"_s), QVariant(u"at-time"_s));
+    QCOMPARE(map.value(u"remaining"_s), QVariant(u"100:01:01"_s));
+    QCOMPARE(map.value(u"firesAt"_s), QVariant(u"2027-01-05 08:00:00"_s));
+    QCOMPARE(ScheduleText(atTime), u"锁定 by set time: 100:01:01 left, at 2027-01-05 08:00:00\n"_s);
+
+    // Anything else reads as nothing scheduled or as empty fields, never as a crash.
+    QVERIFY(!ScheduleFromMap({{u"running"_s, u"yes"_s}}).running);
+    const ScheduleStatus odd = ScheduleFromMap({{u"running"_s, true}, {u"remainingSeconds"_s, -5}});
+    QVERIFY(odd.running);
+    QCOMPARE(odd.secondsLeft, 0);
+    QCOMPARE(ScheduleText(odd), u"? by countdown: 00:00:00 left, at an unknown moment\n"_s);
+}
+
+QTEST_APPLESS_MAIN(TestInstanceProtocol)
+#include "tst_instanceprotocol.moc"

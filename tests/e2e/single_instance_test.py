@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""One Veltrano per session: later launches, the launcher's shortcuts and scripts reach the copy
+that runs already, over the private session bus.
+
+    single_instance_test.py forwarded PATH-TO-veltrano
+        The resident starts as the autostart entry starts it (no arguments; SIGHUP ignored, as
+        under nohup). A forwarded --start with a time 2 minutes ahead returns 2 with the
+        window's refusal and no message box. The desktop entry's "1 小时后关机" line with
+        --in 1m returns within a second with status 0; one veltrano process runs; --status
+        names 关机 and the time left; a second --start returns 2 (a run is going); a launch by
+        the user nobody (on a bus that lets every user in) is refused by the resident; SIGHUP
+        leaves the resident running; exactly one PowerOff comes 60 s after the later launch: the
+        run starts while the launch waits for its answer (its CanPowerOff check on the bus), and
+        PowerOff comes 60 s after that start within 0.1 s.
+    single_instance_test.py cancel PATH-TO-veltrano
+        --status and --cancel with nothing scheduled, then a forwarded run that --cancel stops:
+        nothing fires; with the resident gone --status says no copy runs.
+"""
+import datetime
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_lib import CaseFailed, calls_of, run_named_case, wait_until  # noqa: E402
+
+TOLERANCE_S = 0.1
+REFUSAL = "请输入正确的时间"
+RUN_GOING = "a schedule is already running"
+
+
+def start_resident(case, ignore_hangup=False):
+    """The program as the autostart entry starts it: its path, no arguments."""
+    log = open(case.log_path, "w")
+    case.app = subprocess.Popen(
+        [case.exe], stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=case.env,
+        preexec_fn=(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)) if ignore_hangup else None)
+    case.programs.append(case.app)
+    case.window = case.find_window()
+    # The name is taken once the window shows; a later launch needs it.
+    if not wait_until(10, lambda: case.session_bus().name_has_owner("org.veltrano.Veltrano"), 0.05):
+        raise CaseFailed("the resident did not take org.veltrano.Veltrano on the session bus")
+
+
+def launch(case, *args, command=None, timeout=15):
+    """A later launch; returns (completed process, seconds it took)."""
+    begun = time.monotonic()
+    try:
+        result = subprocess.run(command or [case.exe, *args], capture_output=True, text=True,
+                                env=case.env, stdin=subprocess.DEVNULL, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise CaseFailed(f"the later launch {args} did not return within {timeout} s")
+    return result, time.monotonic() - begun
+
+
+def veltrano_processes(case):
+    """The program's processes on this case's session bus (other cases may run beside it)."""
+    bus = ("DBUS_SESSION_BUS_ADDRESS=" + os.environ["DBUS_SESSION_BUS_ADDRESS"]).encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if (os.readlink(f"/proc/{pid}/exe") == os.path.realpath(case.exe)
+                    and bus in open(f"/proc/{pid}/environ", "rb").read().split(b"\0")):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def desktop_entry_line(case, action, minutes):
+    """The Exec line of a desktop action of the installed entry, its time made minutes."""
+    path = os.path.join(os.environ["VELTRANO_SOURCE_DIR"], "dist", "linux", "veltrano.desktop.in")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    section = text.split(f"[Desktop Action {action}]", 1)[1]
+    words = re.search(r"^Exec=(.*)$", section, re.M).group(1).split()
+    words[words.index("--in") + 1] = f"{minutes}m"
+    return [case.exe] + words[1:]
+
+
+def as_nobody(case, *args):
+    """The program run by the user nobody, on the same session bus (which lets every user in)."""
+    folder = os.path.join(case.work, "nobody")
+    exe = os.path.join(folder, "veltrano")
+    if not os.path.exists(exe):
+        os.makedirs(folder)
+        shutil.copy(case.exe, exe)
+    for path in (case.work, folder):
+        os.chmod(path, 0o755)
+    socket = re.search(r"path=([^,;]+)", os.environ["DBUS_SESSION_BUS_ADDRESS"]).group(1)
+    os.chmod(os.path.dirname(socket), 0o755)
+    env = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"], "HOME": folder,
+           "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    return subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", exe,
+                           *args], capture_output=True, text=True, env=env, stdin=subprocess.DEVNULL,
+                          timeout=15)
+
+
+def forwarded(case):
+    _, logind = case.start_mock("logind")
+    start_resident(case, ignore_hangup=True)
+
+    soon = datetime.datetime.now() + datetime.timedelta(minutes=2)
+    refused, _ = launch(case, "--action", "关机", "--at", soon.strftime("%Y-%m-%d %H:%M"), "--start")
+    case.check(refused.returncode == 2, f"a start 2 minutes ahead: status 2 (got {refused.returncode})")
+    case.check(REFUSAL in refused.stderr, f"the refusal on its stderr: {refused.stderr.strip()!r}")
+    case.check(not case.message_boxes(), "no message box in the resident")
+    case.check(not calls_of(logind, "CanPowerOff"), "nothing started")
+
+    command = desktop_entry_line(case, "poweroff-1h", 1)
+    launched = time.time()
+    result, took = launch(case, command=command)
+    returned = time.time()
+    case.check(result.returncode == 0, f"{' '.join(command[1:])}: status 0 (got {result.returncode}: "
+               f"{result.stderr.strip()!r})")
+    case.check(took < 1.0, f"the shortcut returned in {took:.3f} s (under 1 s)")
+    case.check(veltrano_processes(case) == [case.app.pid],
+               f"one veltrano process runs ({veltrano_processes(case)})")
+    checks = wait_until(5, lambda: calls_of(logind, "CanPowerOff"), 0.01)
+    if not checks:
+        raise CaseFailed("the resident did not start the forwarded run")
+    # The run starts while the later launch waits for the answer; its availability check on
+    # the bus marks the moment.
+    started = checks[0]
+    case.check(launched <= started <= returned, f"the run started {started - launched:.3f} s into the "
+               f"later launch, before it returned ({returned - launched:.3f} s)")
+
+    status, _ = launch(case, "--status")
+    left = re.search(r"(\d\d):(\d\d):(\d\d) left", status.stdout)
+    case.check(status.returncode == 0 and "关机" in status.stdout and left,
+               f"--status names 关机 and the time left: {status.stdout.strip()!r}")
+    if left:
+        seconds = int(left.group(1)) * 3600 + int(left.group(2)) * 60 + int(left.group(3))
+        case.check(50 <= seconds <= 60, f"{seconds} s left")
+
+    again, _ = launch(case, "--in", "5m", "--start")
+    case.check(again.returncode == 2 and RUN_GOING in again.stderr,
+               f"a second --start during the run: status 2, {again.stderr.strip()!r}")
+
+    for args in (["--status"], ["--cancel"]):
+        stranger = as_nobody(case, *args)
+        case.check(stranger.returncode == 1 and "another user" in stranger.stderr,
+                   f"nobody's {args[0]} is refused: {stranger.returncode}, {stranger.stderr.strip()!r}")
+
+    case.app.send_signal(signal.SIGHUP)
+    time.sleep(1.0)
+    case.check(case.alive(), "SIGHUP, ignored at the start, leaves the resident running")
+
+    calls = wait_until(started + 70 - time.time(), lambda: calls_of(logind, "PowerOff"), 0.01)
+    if not calls:
+        raise CaseFailed("no PowerOff within 70 s of the later launch")
+    delay = calls[0] - (started + 60)
+    case.check(abs(delay) <= TOLERANCE_S, f"PowerOff {delay:+.3f} s from 60 s after the forwarded start "
+               f"(± {TOLERANCE_S} s; {calls[0] - launched - 60:+.3f} s from 60 s after the launch began)")
+    time.sleep(1.5)
+    total = len(calls_of(logind, "PowerOff"))
+    case.check(total == 1, f"exactly one PowerOff ({total} logged)")
+    case.check(case.alive(), "the resident is still running")
+    return f"forwarded in {took:.3f} s; PowerOff {delay:+.3f} s from 60 s after the start"
+
+
+def cancel(case):
+    _, logind = case.start_mock("logind")
+    start_resident(case)
+
+    status, _ = launch(case, "--status")
+    case.check(status.returncode == 0 and status.stdout.strip() == "Nothing is scheduled.",
+               f"--status with nothing scheduled: {status.returncode}, {status.stdout.strip()!r}")
+    nothing, _ = launch(case, "--cancel")
+    case.check(nothing.returncode == 1 and "nothing is scheduled" in nothing.stderr,
+               f"--cancel with nothing running: {nothing.returncode}, {nothing.stderr.strip()!r}")
+
+    launched = time.time()
+    result, _ = launch(case, "--action", "关机", "--in", "1m", "--start", "--hidden")
+    case.check(result.returncode == 0, f"the forwarded run: status {result.returncode}")
+    if not wait_until(5, lambda: calls_of(logind, "CanPowerOff"), 0.01):
+        raise CaseFailed("the resident did not start the forwarded run")
+    stopped, _ = launch(case, "--cancel")
+    case.check(stopped.returncode == 0, f"--cancel during the run: status {stopped.returncode} "
+               f"({stopped.stdout.strip()!r})")
+    status, _ = launch(case, "--status")
+    case.check("Nothing is scheduled." in status.stdout, f"then --status: {status.stdout.strip()!r}")
+
+    time.sleep(max(0.0, launched + 63 - time.time()))
+    case.check(not calls_of(logind, "PowerOff"), "nothing fired after the cancel")
+    case.check(case.alive(), "the resident is still running")
+
+    case.app.terminate()
+    case.app.wait(10)
+    gone, _ = launch(case, "--status")
+    case.check(gone.returncode == 1 and "no Veltrano runs" in gone.stderr,
+               f"no resident: --status says so, status 1 ({gone.returncode}, {gone.stderr.strip()!r})")
+    return "status, cancel, nothing fired"
+
+
+if __name__ == "__main__":
+    run_named_case({"forwarded": forwarded, "cancel": cancel}, __doc__, "e2e_single_")
