@@ -36,6 +36,11 @@ packages+=(
 # StatusNotifierItem tray host: wayvnc gives sway's seat a pointer to click with, grim takes
 # screenshots; XFixes tells when an X11 tray host appears.
 packages+=(mutter weston sway xwayland qt6-wayland wayvnc grim libxfixes-dev)
+# Real panels with their own tray hosts, started after the program as at log-on: Xfce's panel
+# (its systray hosts both tray kinds) on Xvfb, and GNOME Shell headless with the AppIndicator
+# extension, on its own dconf settings.
+packages+=(xfce4-panel xfwm4 xfconf gnome-shell gnome-shell-extension-appindicator dconf-cli
+    dconf-gsettings-backend)
 # The Windows cross-build and its test runner (scripts/test-windows.sh); Qt for Windows is built
 # from Debian's source package with Qt's host tools (scripts/build-qt-windows.sh); the installer
 # is made with NSIS.

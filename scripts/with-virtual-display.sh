@@ -5,7 +5,8 @@
 #
 #   scripts/with-virtual-display.sh CMD [ARGS...]
 #
-# Environment: VELTRANO_NO_TRAY=1 starts no tray host; VELTRANO_X11_TIMEOUT (seconds, default 30)
+# Environment: VELTRANO_NO_TRAY=1 starts no tray host; VELTRANO_NO_WM=1 starts no window manager
+# (for a wrapper that brings a desktop's own); VELTRANO_X11_TIMEOUT (seconds, default 30)
 # bounds each start-up step; VELTRANO_KEEP_LOGS=1 keeps the daemons' log folder.
 set -euo pipefail
 
@@ -33,17 +34,20 @@ export DISPLAY
 unset WAYLAND_DISPLAY
 export XDG_SESSION_TYPE=x11
 
-openbox_args=(--sm-disable)
-# The system-wide configuration, not the user's own, so every run looks the same.
-if [[ -f /etc/xdg/openbox/rc.xml ]]; then
-    openbox_args+=(--config-file /etc/xdg/openbox/rc.xml)
-fi
-guard_start_daemon openbox "${openbox_args[@]}"
-# openbox announces itself (_NET_SUPPORTING_WM_CHECK) at the start of its start-up, and a map
-# request that reaches it before the start-up ends is lost: the window then never shows.
-# Ready means: it frames and shows a new window.
-guard_wait_for "${guard_pids[-1]}" "$timeout_s" "openbox" \
-    "${probe[@]}" window-manager-maps --wait 5
+start_window_manager() {
+    local openbox_args=(--sm-disable)
+    # The system-wide configuration, not the user's own, so every run looks the same.
+    if [[ -f /etc/xdg/openbox/rc.xml ]]; then
+        openbox_args+=(--config-file /etc/xdg/openbox/rc.xml)
+    fi
+    guard_start_daemon openbox "${openbox_args[@]}"
+    # openbox announces itself (_NET_SUPPORTING_WM_CHECK) at the start of its start-up, and a map
+    # request that reaches it before the start-up ends is lost: the window then never shows.
+    # Ready means: it frames and shows a new window.
+    guard_wait_for "${guard_pids[-1]}" "$timeout_s" "openbox" \
+        "${probe[@]}" window-manager-maps --wait 5
+}
+[[ -n ${VELTRANO_NO_WM:-} ]] || start_window_manager
 
 # shellcheck disable=SC2317 # called through guard_wait_for
 workarea_reserved() {
