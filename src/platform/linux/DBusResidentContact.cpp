@@ -55,6 +55,18 @@ InstanceAnswer readReply(InstanceCall call, const QList<QVariant> &values)
     return unexpected(QStringLiteral("?"));
 }
 
+// Whether a copy still holds the name; when the bus cannot say, it is taken as held, so
+// that the caller hears of the failed call rather than seeing a second copy start.
+bool nameHasOwner(const QDBusConnection &bus, const QString &name)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << name;
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, ReplyTimeoutMs);
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool();
+}
+
 } // namespace
 
 ResidentContact ContactResident(const QString &name, const InstanceRequest &request)
@@ -74,8 +86,10 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
     const QDBusMessage reply = bus.call(call, QDBus::Block, ReplyTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString error = reply.errorName();
+        // For a copy that ended after the call was routed to it (killed, or quitting) the bus
+        // answers NoReply; its name is gone by then, and this launch becomes the first.
         if (error == QDBusError::errorString(QDBusError::ServiceUnknown)
-            || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") || !nameHasOwner(bus, name))
             return {ResidentContact::Outcome::NoResident, {}, {}};
         return {ResidentContact::Outcome::Answered,
                 {1, QStringLiteral("veltrano: the running Veltrano cannot be reached: %1\n").arg(reply.errorMessage()), {}},
