@@ -310,6 +310,8 @@ class Case:
             self.check(fault is None, "no sanitizer report in the program's output"
                        + (f" (found: {fault})" if fault else ""))
         if self.failures:
+            if self.app is not None:
+                self.describe_desktop()
             shot = os.path.join(os.getcwd(), f"{self.name}-failure.png")
             if run("import", "-window", "root", shot, check=False).returncode == 0:
                 print(f"  screenshot of the failure: {shot}")
@@ -451,6 +453,7 @@ class Case:
                 if line.strip()]
 
     def start_app(self, extra_env=None, wait_window=True, args=()):
+        self.wait_window_released()
         env = dict(self.env)
         env.update(extra_env or {})
         log = open(self.log_path, "w")
@@ -475,14 +478,45 @@ class Case:
             raise CaseFailed(f'no visible window "{TITLE}" after {seconds} s')
         # The first clicks go astray until the window manager has placed and framed it: its
         # size is final and openbox has set the frame extents (the last step of managing it).
-        wait_until(5, lambda: self.geometry(window)[2:] == (282, 403) and "_NET_FRAME_EXTENTS("
-                   in run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).stdout, 0.05)
+        def framed():
+            extents = run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).stdout
+            return self.geometry(window)[2:] == (282, 403) and "_NET_FRAME_EXTENTS(" in extents
+        if not wait_until(5, framed, 0.05) and self.window_manager() == "Openbox":
+            self.describe_desktop()
+            raise CaseFailed(f'the window "{TITLE}" was not placed and framed within 5 s')
         return window
+
+    @staticmethod
+    def window_manager():
+        """The name the running window manager gives itself (_NET_WM_NAME), or ""."""
+        check = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout.split()
+        if not check or not check[-1].startswith("0x"):
+            return ""
+        out = run("xprop", "-id", check[-1], "_NET_WM_NAME", check=False).stdout
+        return out.partition("=")[2].strip().strip('"')
+
+    def wait_window_released(self):
+        """Before a new copy starts: the window manager is done with the copy that ended. The X
+        server gives the new copy's windows the ids of the ended copy's, and openbox, letting go
+        of the old window late, reparents "it" to the root: that is the new window by then, and
+        the ReparentNotify that follows makes openbox drop the new window, unmapped, right
+        after it showed. Once openbox has framed a window mapped after the end, it has handled
+        everything the end caused."""
+        if self.window is None or self.app is None or self.app.poll() is None:
+            return
+        if self.window_manager() != "Openbox":
+            return
+        result = run("/usr/bin/python3", X11_PROBE, "window-manager-maps", "--wait", "10",
+                     check=False)
+        if result.returncode != 0:
+            self.describe_desktop()
+            raise CaseFailed("the window manager framed no new window within 10 s of the "
+                             "program's end")
 
     def describe_desktop(self):
         """Prints what the X server holds and where the program's threads are, for a window that
         did not show: whether the program, the window manager or the X server is at fault."""
-        print("  ---- the desktop when the window was missing ----")
+        print("  ---- the desktop ----")
         ids = run("xdotool", "search", "--all", "--pid", str(self.app.pid), "--name", ".*",
                   check=False).stdout.split()
         print(f"  program's windows: {ids or 'none'}")
@@ -543,7 +577,11 @@ class Case:
 
     def click(self, place):
         """Clicks at a window-relative place of the main window; returns the time at which the
-        X server has taken the button release."""
+        X server has taken the button release. A window that is not on screen fails the case
+        here, before the click lands on whatever lies beneath."""
+        if not self.is_viewable():
+            self.describe_desktop()
+            raise CaseFailed(f"the window is not on screen for a click at {place}")
         run("xdotool", "mousemove", "--window", self.window, str(place[0]), str(place[1]))
         return _xtest_click()
 
