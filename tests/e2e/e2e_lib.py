@@ -94,6 +94,32 @@ def _xtest_click():
     return time.time()
 
 
+def _xtest_key(name):
+    """Presses and releases a key (an X keysym name) through XTEST, both in the X server's own
+    keyboard state, so that the key never stays down whichever window has the focus."""
+    x11, xtst, display = _x11()
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+    if not code:
+        raise CaseFailed(f"no key for {name}")
+    xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XSync(display, 0)
+
+
+def keys_held():
+    """The keycodes that the X server holds down."""
+    x11, _, display = _x11()
+    keymap = (ctypes.c_char * 32)()
+    x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    x11.XQueryKeymap(display, keymap)
+    return [i * 8 + bit for i, byte in enumerate(keymap.raw) for bit in range(8) if byte >> bit & 1]
+
+
 def root_pixels(points):
     """(r, g, b) of each (x, y) of the screen, read one by one within a few milliseconds: fast
     enough to catch something that shows for a tenth of a second, which a whole screenshot
@@ -484,6 +510,10 @@ class Case:
         if not wait_until(5, framed, 0.05) and self.window_manager() == "Openbox":
             self.describe_desktop()
             raise CaseFailed(f'the window "{TITLE}" was not placed and framed within 5 s')
+        # A key left down would repeat into the new window.
+        held = keys_held()
+        if held:
+            raise CaseFailed(f"keys held down in the X server when the window showed: {held}")
         return window
 
     @staticmethod
@@ -584,6 +614,15 @@ class Case:
             raise CaseFailed(f"the window is not on screen for a click at {place}")
         run("xdotool", "mousemove", "--window", self.window, str(place[0]), str(place[1]))
         return _xtest_click()
+
+    def answer_box(self, box, key="Return"):
+        """Answers a message box with a key, as a user does: the box has the focus, and the key
+        goes down and up in the X server. (xdotool's key --window pressed the key through XTEST
+        while the box had the focus and, the box being closed by then, sent the release to the
+        window alone: the server kept the key down and repeated it into the next window that
+        got the focus, whose minimise button took it.)"""
+        run("xdotool", "windowfocus", "--sync", box, check=False, timeout=5)
+        _xtest_key(key)
 
     def key(self, *keys):
         run("xdotool", "key", "--delay", "60", *keys)

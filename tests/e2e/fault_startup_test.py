@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import (AUTOSTART_BOX, CONFIG_TAB, MINIMIZE, run, run_named_case,  # noqa: E402
+from e2e_lib import (AUTOSTART_BOX, CONFIG_TAB, MINIMIZE, run_named_case,  # noqa: E402
                      wait_until)
 
 ENTRY = "VazuDozavere.desktop"
@@ -38,7 +38,7 @@ def no_tray(case):
                    "it says that there is no tray (read: " + text.replace("\n", " | ") + ")")
     case.check(case.is_viewable(), "the window stays on screen")
     if box:
-        run("xdotool", "key", "--window", box[0], "Return", check=False)
+        case.answer_box(box[0])
         case.check(wait_until(5, lambda: not case.message_boxes(), 0.1), "Return closes the message")
     case.check(case.is_viewable(), "the window is still on screen after the message")
 
@@ -72,7 +72,7 @@ def autostart(case):
     case.check(os.path.isfile(folder), "the plain file is left alone")
     case.check(case.alive(), "the program is still running")
     if box:
-        run("xdotool", "key", "--window", box[0], "Return", check=False)
+        case.answer_box(box[0])
     case.app.kill()
     case.app.wait()
 
