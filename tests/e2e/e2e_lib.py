@@ -528,10 +528,9 @@ class Case:
     def wait_window_released(self):
         """Before a new copy starts: the window manager is done with the copy that ended. The X
         server gives the new copy's windows the ids of the ended copy's, and openbox, letting go
-        of the old window late, reparents "it" to the root: that is the new window by then, and
-        the ReparentNotify that follows makes openbox drop the new window, unmapped, right
-        after it showed. Once openbox has framed a window mapped after the end, it has handled
-        everything the end caused."""
+        of the old window late, acts on the new one (held up on purpose, it cleared the new
+        window's _NET_WM_STATE). Once openbox has framed a window mapped after the end, it has
+        handled everything the end caused."""
         if self.window is None or self.app is None or self.app.poll() is None:
             return
         if self.window_manager() != "Openbox":
