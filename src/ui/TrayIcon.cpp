@@ -118,7 +118,8 @@ void TrayIcon::makeIcon()
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
     m_icon->show();
     // The gestures follow the icon Qt made, whatever host this program saw first.
-    m_kind = m_hosts ? m_hosts->kindMade() : Kind::Native;
+    const TrayHostWatch *hosts = m_hosts.data();
+    m_kind = hosts ? hosts->kindMade() : Kind::Native;
 }
 
 void TrayIcon::dropIcon()

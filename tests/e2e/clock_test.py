@@ -160,7 +160,7 @@ def countdown_jumps(case):
     # The second copy, on the real clock, to be frozen across its deadline. Without a session
     # bus it runs alone instead of handing itself to the first copy.
     case.log_path = os.path.join(case.work, "second.log")
-    second = case.start_app({"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(case.work, "no-bus")})
+    second = case.start_app(case.alone_env())
     case.set_countdown(0, 1)
     case.choose_action("重启")
     second_clicked = case.start_run()

@@ -478,6 +478,11 @@ class Case:
         return [line for line in (self.pactl("list", "short", "sink-inputs") or "").splitlines()
                 if line.strip()]
 
+    def alone_env(self):
+        """The environment of a further copy that must run alone instead of handing itself to
+        the copy already running in this session: no session bus, as in another session."""
+        return {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.work, "no-bus")}
+
     def start_app(self, extra_env=None, wait_window=True, args=()):
         self.wait_window_released()
         env = dict(self.env)

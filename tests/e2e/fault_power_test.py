@@ -4,7 +4,7 @@
     fault_power_test.py logind-absent PATH-TO-veltrano
         Two copies of the program. The first counts down to "关机" with no logind on the
         system bus: the failure reaches the notification service and stderr, the program
-        keeps running. The second counts down to "闹铃" with no sound server: the alarm
+        keeps running. The second (alone, without a session bus) counts down to "闹铃" with no sound server: the alarm
         fires (its stop button works) and the program keeps running.
     fault_power_test.py access-denied PATH-TO-veltrano
         logind answers PowerOff with AccessDenied: the call is made once, at the deadline,
@@ -57,10 +57,11 @@ def logind_absent(case):
     clicked = start_poweroff_run(case)
     case.click(MINIMIZE)
 
-    # The second copy, with no sound server (the case's default), counts down to the alarm.
+    # The second copy, with no sound server (the case's default), counts down to the alarm. It
+    # runs alone, as a copy in another session would, instead of handing itself to the first.
     second_log = case.log_path
     case.log_path = os.path.join(case.work, "second.log")
-    second = case.start_app()
+    second = case.start_app(case.alone_env())
     second_window = case.window
     case.set_countdown(0, 1)
     case.choose_action("闹铃")
@@ -107,7 +108,7 @@ def access_denied(case):
     case.click(MINIMIZE)
 
     case.log_path = os.path.join(case.work, "second.log")
-    second = case.start_app()
+    second = case.start_app(case.alone_env())
     second_window = case.window
     alarm_clicked = start_alarm_run(case)
 

@@ -126,8 +126,13 @@ def body(case):
                       "a double click on the tray icon shows the window again"):
         calls.explain_lost_click(case, activated)
 
-    shell.click(place)
-    entry = wait_until(10, lambda: shell.menu_entry("退出"), 0.1)
+    # The shell may leave the menu of the double click's first press open; a further click
+    # would close it. Past the double-click time, an open menu is the single click's menu.
+    time.sleep(1)
+    entry = shell.menu_entry("退出")
+    if not entry:
+        shell.click(place)
+        entry = wait_until(10, lambda: shell.menu_entry("退出"), 0.1)
     if not case.check(entry, f"a single left click opens the panel's menu with 退出 (at {entry})"):
         raise CaseFailed("no menu")
     shell.screenshot(os.path.join(out, "e2e_gnome_tray-menu.png"))

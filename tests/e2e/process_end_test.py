@@ -101,7 +101,7 @@ def same_deadline(case):
     case.log_path = os.path.join(case.work, "second.log")
     # A second copy in one session would hand its options to the first: this one runs without
     # a session bus, alone, as a copy in another session would.
-    case.start_app({**clock.env(case.exe), "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(case.work, "no-bus")})
+    case.start_app({**clock.env(case.exe), **case.alone_env()})
     case.check(wait_until(5, lambda: "this copy runs alone" in case.program_output(), 0.1),
                "the second copy says once that it runs alone")
     start_at_time_run(case, TARGET.hour, TARGET.minute, action="重启")
