@@ -27,9 +27,3 @@ elseif(MSVC)
     target_compile_options(veltrano_settings INTERFACE /WX)
   endif()
 endif()
-if(WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  # Qt is linked in statically: every function and datum in a section of its own, so that the
-  # link keeps only what the program reaches.
-  target_compile_options(veltrano_settings INTERFACE -ffunction-sections -fdata-sections)
-  target_link_options(veltrano_settings INTERFACE -Wl,--gc-sections)
-endif()

@@ -20,7 +20,9 @@ MAIN_WINDOW_TEXTS = ("倒计时", "设置", "01:00:00")
 
 def _normalised(text):
     text = re.sub(r"\s+", "", text)
-    # The countdown's font has a round 0 that tesseract takes for the letter O.
+    # The countdown's font has a round 0 that tesseract takes for the letter O, and a plain 1
+    # that it takes for an l or an I; the 1s first, so that an O beside them is seen as a 0.
+    text = re.sub(r"[lI|](?=[0-9:])|(?<=[0-9:])[lI|]", "1", text)
     return re.sub(r"[Oo](?=[0-9:])|(?<=[0-9:])[Oo]", "0", text)
 
 
