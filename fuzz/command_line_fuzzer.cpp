@@ -4,25 +4,15 @@
 // window can apply: a countdown within the spinners' ranges, never both schedules, a question
 // for the running copy alone.
 #include "CommandLine.h"
+#include "FuzzCheck.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 using namespace veltrano;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

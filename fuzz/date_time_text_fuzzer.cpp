@@ -2,12 +2,12 @@
 // that comes back from the pickers. The first byte picks how the rest is read: as UTF-8, as raw
 // UTF-16 code units (unpaired surrogates included) or as Latin-1.
 #include "DateTimeText.h"
+#include "FuzzCheck.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 using namespace veltrano;
 
@@ -25,12 +25,6 @@ QString decode(const std::uint8_t *data, std::size_t size)
     default:
         return QString::fromLatin1(text, length);
     }
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 } // namespace

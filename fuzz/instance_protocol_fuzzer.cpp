@@ -3,24 +3,14 @@
 // crashes, a request that is read encodes back to itself, and an answer's schedule reads and
 // prints.
 #include "InstanceProtocol.h"
+#include "FuzzCheck.h"
 
 #include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 using namespace veltrano;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -88,18 +88,12 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=dconf
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY QT_QPA_PLATFORM
 
-# shellcheck disable=SC2317 # called through guard_wait_for
-name_owned() {
-    dbus-send "--$1" --print-reply --dest=org.freedesktop.DBus / \
-        org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q 'boolean true'
-}
-
 # The shell asks logind about the session; only the stand-in on the private bus answers.
 guard_start_daemon /usr/bin/python3 -m dbusmock --system -t logind
-guard_wait_for "${guard_pids[-1]}" "$timeout_s" "logind stand-in" name_owned system org.freedesktop.login1
+guard_wait_for "${guard_pids[-1]}" "$timeout_s" "logind stand-in" guard_name_owned system org.freedesktop.login1
 
 guard_start_daemon "$dconf_service"
-guard_wait_for "${guard_pids[-1]}" "$timeout_s" "dconf-service" name_owned session ca.desrt.dconf
+guard_wait_for "${guard_pids[-1]}" "$timeout_s" "dconf-service" guard_name_owned session ca.desrt.dconf
 
 # The harness's own extension: unsafe mode, for Eval and screenshots.
 mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions/$eval_extension"
@@ -158,7 +152,5 @@ guard_start_daemon sh -c 'while [ ! -e "$1" ]; do sleep 0.05; done
 
 status=0
 guard_run "$@" || status=$?
-for file in "$session"/out/*; do
-    [[ -e $file ]] && cp -- "$file" . 2>/dev/null && printf '%s: saved %s\n' "${0##*/}" "$PWD/${file##*/}"
-done
+guard_keep_outputs "$session/out"
 exit "$status"

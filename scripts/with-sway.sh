@@ -124,7 +124,5 @@ else
     TMPDIR=$session/tmp VELTRANO_SWAY_DIR=$session guard_run "${inner[@]}" || status=$?
 fi
 
-for file in "$session"/out/*; do
-    [[ -e $file ]] && cp -- "$file" . 2>/dev/null && printf '%s: saved %s\n' "${0##*/}" "$PWD/${file##*/}"
-done
+guard_keep_outputs "$session/out"
 exit "$status"

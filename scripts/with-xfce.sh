@@ -90,15 +90,9 @@ cat >"$channels/xfce4-panel.xml" <<'EOF'
 </channel>
 EOF
 
-# shellcheck disable=SC2317 # called through guard_wait_for
-name_owned() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-        org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-}
-
 guard_start_daemon "$xfconfd"
 guard_wait_for "${guard_pids[-1]}" "$timeout_s" "xfconfd (settings on the session bus)" \
-    name_owned org.xfce.Xfconf
+    guard_name_owned session org.xfce.Xfconf
 
 # No compositing: Xvfb has no GL, and screenshots must show what the panel draws.
 guard_start_daemon xfwm4 --compositor=off --sm-client-disable
@@ -113,7 +107,5 @@ guard_start_daemon sh -c 'while [ ! -e "$1" ]; do sleep 0.05; done; exec xfce4-p
 
 status=0
 guard_run "$@" || status=$?
-for file in "$session"/out/*; do
-    [[ -e $file ]] && cp -- "$file" . 2>/dev/null && printf '%s: saved %s\n' "${0##*/}" "$PWD/${file##*/}"
-done
+guard_keep_outputs "$session/out"
 exit "$status"

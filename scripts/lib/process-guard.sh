@@ -8,6 +8,8 @@
 #   guard_wait_for PID SECONDS WHAT CMD...   the same, but a failure ends the wrapper
 #   guard_stop_daemon PID             stop one daemon early
 #   guard_run CMD...                  run the command, return its status
+#   guard_name_owned BUS NAME         whether NAME has an owner on the session or system bus
+#   guard_keep_outputs FOLDER         copy FOLDER's files to the folder the wrapper started in
 #
 # Daemons get their own session (setsid): a Ctrl-C in the terminal reaches the command, and the
 # wrapper then stops the daemons in reverse order, instead of every process dying at once.
@@ -131,6 +133,21 @@ guard_run() {
     wait "$guard_child" || status=$?
     guard_child=
     return "$status"
+}
+
+# Used through guard_wait_for.
+guard_name_owned() {
+    dbus-send "--$1" --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q 'boolean true'
+}
+
+# What a case left for the build folder (screenshots) outlives the private temporary folder.
+guard_keep_outputs() {
+    local file
+    for file in "$1"/*; do
+        [[ -e $file ]] && cp -- "$file" . 2>/dev/null && printf '%s: saved %s\n' "$guard_name" "$PWD/${file##*/}"
+    done
+    return 0
 }
 
 guard_cleanup() {

@@ -1,5 +1,7 @@
 #include "InstanceProtocol.h"
 
+#include "DateTimeText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,15 +52,6 @@ std::optional<QJsonObject> versionedObject(const QByteArray &payload)
 
 } // namespace
 
-QString FormatSecondsLeft(qint64 seconds)
-{
-    seconds = qMax<qint64>(seconds, 0);
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 QVariantMap ScheduleToMap(const ScheduleStatus &status)
 {
     QVariantMap map{{QStringLiteral("running"), status.running}};
@@ -66,7 +59,7 @@ QVariantMap ScheduleToMap(const ScheduleStatus &status)
         return map;
     map.insert(QStringLiteral("action"), status.action);
     map.insert(QStringLiteral("schedule"), status.countdown ? QStringLiteral("countdown") : QStringLiteral("at-time"));
-    map.insert(QStringLiteral("remaining"), FormatSecondsLeft(status.secondsLeft));
+    map.insert(QStringLiteral("remaining"), FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)));
     map.insert(QStringLiteral("remainingSeconds"), status.secondsLeft);
     map.insert(QStringLiteral("firesAt"), status.firesAt.toString(QLatin1String(FireMomentFormat)));
     return map;
@@ -95,7 +88,7 @@ QString ScheduleText(const ScheduleStatus &status)
     return QStringLiteral("%1 by %2: %3 left, at %4\n")
         .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
              status.countdown ? QStringLiteral("countdown") : QStringLiteral("set time"),
-             FormatSecondsLeft(status.secondsLeft),
+             FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)),
              status.firesAt.isValid() ? status.firesAt.toString(QLatin1String(FireMomentFormat))
                                       : QStringLiteral("an unknown moment"));
 }

@@ -64,8 +64,6 @@ QVariantMap ScheduleToMap(const ScheduleStatus &status);
 ScheduleStatus ScheduleFromMap(const QVariantMap &map);
 // The lines --status prints.
 QString ScheduleText(const ScheduleStatus &status);
-// Hours (as many as there are), minutes and seconds: 01:30:00.
-QString FormatSecondsLeft(qint64 seconds);
 
 // The largest frame either side accepts: a request's arguments or an answer's text.
 inline constexpr qsizetype MaxFrameBytes = 64 * 1024;

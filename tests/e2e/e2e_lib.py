@@ -478,6 +478,14 @@ class Case:
         return [line for line in (self.pactl("list", "short", "sink-inputs") or "").splitlines()
                 if line.strip()]
 
+    def check_menu_quits(self):
+        """Checks that the menu entry 退出 just pressed ended the program, with status 0."""
+        try:
+            self.app.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+        self.check(self.app.poll() == 0, f"the menu's 退出 ends the program (status {self.app.poll()})")
+
     def alone_env(self):
         """The environment of a further copy that must run alone instead of handing itself to
         the copy already running in this session: no session bus, as in another session."""

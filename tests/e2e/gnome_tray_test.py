@@ -137,11 +137,7 @@ def body(case):
         raise CaseFailed("no menu")
     shell.screenshot(os.path.join(out, "e2e_gnome_tray-menu.png"))
     shell.click(entry)
-    try:
-        case.app.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        pass
-    case.check(case.app.poll() == 0, f"the menu's 退出 ends the program (status {case.app.poll()})")
+    case.check_menu_quits()
     return "icon once the extension is on, double click shows the window, the panel's menu quits"
 
 

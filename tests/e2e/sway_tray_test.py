@@ -111,11 +111,7 @@ def body(case):
     mx, my, mw, mh = case.geometry(next(iter(menu)))
     # Two entries: 显示主窗体, then 退出.
     seat_click(mx + mw // 2, my + mh * 3 // 4)
-    try:
-        case.app.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        pass
-    case.check(case.app.poll() == 0, f"the menu's 退出 ends the program (status {case.app.poll()})")
+    case.check_menu_quits()
     return "icon after a late bar and a restarted bar, left click shows, right-click menu quits"
 
 

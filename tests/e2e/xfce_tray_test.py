@@ -7,7 +7,6 @@ pop-up window.
     xfce_tray_test.py PATH-TO-veltrano     (under scripts/with-xfce.sh)
 """
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -70,11 +69,7 @@ def body(case):
     mx, my, mw, mh = case.geometry(next(iter(menu)))
     # Two entries: 显示主窗体, then 退出.
     pointer_click((mx + mw // 2, my + mh * 3 // 4), 1)
-    try:
-        case.app.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        pass
-    case.check(case.app.poll() == 0, f"the menu's 退出 ends the program (status {case.app.poll()})")
+    case.check_menu_quits()
     return "icon on a panel started later, left click shows the window, the panel's menu quits"
 
 

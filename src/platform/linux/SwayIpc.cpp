@@ -1,7 +1,5 @@
 #include "SwayIpc.h"
 
-#include "SwayMonitorOff.h"
-
 #include <cstring>
 
 #include <poll.h>
@@ -12,14 +10,15 @@
 namespace veltrano {
 namespace {
 
+constexpr QByteArrayView Magic("i3-ipc");
 constexpr qsizetype HeaderSize = 6 + 4 + 4;
 constexpr int WaitMs = 200;
 
 class Socket
 {
 public:
-    Socket()
-        : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    explicit Socket(int descriptor)
+        : fd(descriptor)
     {
     }
     ~Socket()
@@ -34,18 +33,54 @@ public:
 
 } // namespace
 
-std::optional<QByteArray> SwayRequest(quint32 type, const QByteArray &payload)
+QByteArray SwayMessage(quint32 type, const QByteArray &payload)
+{
+    QByteArray bytes(Magic.data(), Magic.size());
+    const auto length = static_cast<quint32>(payload.size());
+    bytes.append(reinterpret_cast<const char *>(&length), sizeof length);
+    bytes.append(reinterpret_cast<const char *>(&type), sizeof type);
+    bytes.append(payload);
+    return bytes;
+}
+
+int SendToSway(quint32 type, const QByteArray &payload, int socketFlags)
 {
     const QByteArray path = qgetenv("SWAYSOCK");
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path)
-        return std::nullopt;
+        return -1;
     std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    const Socket socket;
-    const QByteArray request = SwayMonitorOff::message(type, payload);
-    if (socket.fd < 0 || ::connect(socket.fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::write(socket.fd, request.constData(), std::size_t(request.size())) != request.size())
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | socketFlags, 0);
+    if (fd < 0)
+        return -1;
+    // A socket left behind by a sway that is gone counts as no sway.
+    const QByteArray request = SwayMessage(type, payload);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::write(fd, request.constData(), std::size_t(request.size())) != request.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+SwayReply ReadSwayReply(const QByteArray &received)
+{
+    if (received.size() < HeaderSize)
+        return {};
+    if (!received.startsWith(Magic))
+        return {SwayReply::State::Foreign, {}};
+    quint32 length = 0;
+    std::memcpy(&length, received.constData() + Magic.size(), sizeof length);
+    if (received.size() < HeaderSize + qsizetype(length))
+        return {};
+    return {SwayReply::State::Complete, received.mid(HeaderSize, length)};
+}
+
+std::optional<QByteArray> SwayRequest(quint32 type, const QByteArray &payload)
+{
+    const Socket socket(SendToSway(type, payload));
+    if (socket.fd < 0)
         return std::nullopt;
     QByteArray received;
     for (;;) {
@@ -57,12 +92,11 @@ std::optional<QByteArray> SwayRequest(quint32 type, const QByteArray &payload)
         if (count <= 0)
             return std::nullopt;
         received.append(chunk, count);
-        if (received.size() < HeaderSize)
-            continue;
-        quint32 length = 0;
-        std::memcpy(&length, received.constData() + 6, sizeof length);
-        if (received.size() >= HeaderSize + qsizetype(length))
-            return received.mid(HeaderSize, length);
+        const SwayReply reply = ReadSwayReply(received);
+        if (reply.state == SwayReply::State::Foreign)
+            return std::nullopt;
+        if (reply.state == SwayReply::State::Complete)
+            return reply.payload;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SwayMonitorOff.h"
 
 #include "ActionReasons.h"
+#include "SwayIpc.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,33 +9,14 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cstring>
 #include <memory>
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace veltrano {
-namespace {
-
-constexpr QByteArrayView Magic("i3-ipc");
-constexpr qsizetype HeaderSize = 6 + 4 + 4;
-constexpr quint32 RunCommand = 0;
-
-} // namespace
-
-QByteArray SwayMonitorOff::message(quint32 type, const QByteArray &payload)
-{
-    QByteArray bytes(Magic.data(), Magic.size());
-    const auto length = static_cast<quint32>(payload.size());
-    bytes.append(reinterpret_cast<const char *>(&length), sizeof length);
-    bytes.append(reinterpret_cast<const char *>(&type), sizeof type);
-    bytes.append(payload);
-    return bytes;
-}
 
 MonitorOffAttempt SwayMonitorOff::readReply(const QByteArray &payload)
 {
@@ -52,21 +34,8 @@ MonitorOffAttempt SwayMonitorOff::readReply(const QByteArray &payload)
 
 void SwayMonitorOff::turnOff(QObject *context, MonitorOffHandler done)
 {
-    const QByteArray path = qgetenv("SWAYSOCK");
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const int fd = path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path
-        ? -1
-        : ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd >= 0)
-        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    // A socket left behind by a sway that is gone counts as no sway. A local connect is done at
-    // once, and the command fits the socket's buffer.
-    const QByteArray command = message(RunCommand, QByteArrayLiteral("output * dpms off"));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::write(fd, command.constData(), std::size_t(command.size())) != command.size()) {
-        if (fd >= 0)
-            ::close(fd);
+    const int fd = SendToSway(swayipc::RunCommand, QByteArrayLiteral("output * dpms off"), SOCK_NONBLOCK);
+    if (fd < 0) {
         QTimer::singleShot(0, context, [done = std::move(done)] { done(MonitorOffAttempt::notHere()); });
         return;
     }
@@ -90,16 +59,11 @@ void SwayMonitorOff::turnOff(QObject *context, MonitorOffHandler done)
             return;
         }
         received->append(chunk, count);
-        if (received->size() < HeaderSize)
-            return;
-        if (!received->startsWith(Magic.data())) {
+        const SwayReply reply = ReadSwayReply(*received);
+        if (reply.state == SwayReply::State::Foreign)
             (*finish)(MonitorOffAttempt::failed(reasons::otherError(QStringLiteral("sway"))));
-            return;
-        }
-        quint32 length = 0;
-        std::memcpy(&length, received->constData() + Magic.size(), sizeof length);
-        if (received->size() >= HeaderSize + qsizetype(length))
-            (*finish)(readReply(received->mid(HeaderSize, length)));
+        else if (reply.state == SwayReply::State::Complete)
+            (*finish)(readReply(reply.payload));
     });
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, notifier,

@@ -12,8 +12,6 @@ class SwayMonitorOff final : public MonitorOffPath
 public:
     void turnOff(QObject *context, MonitorOffHandler done) override;
 
-    // One IPC message: "i3-ipc", payload length and type (native byte order), payload.
-    static QByteArray message(quint32 type, const QByteArray &payload);
     // The reply to a command: off when every command succeeded, else why not.
     static MonitorOffAttempt readReply(const QByteArray &payload);
 };
