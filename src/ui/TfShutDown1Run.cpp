@@ -83,6 +83,14 @@ void TfShutDown1::rbtnStartOrStop1Click()
     }
 
     Running = !Running;
+    if (!Running && FireOnStop) {
+        // The schedule ran out: the action goes out before the window is set back, so that
+        // laying out and repainting the inputs does not delay the call.
+        FireOnStop = false;
+        if (Timer1)
+            Timer1->cancel();
+        ExecuteAction(cbxShutdownItem1->currentText());
+    }
     rbtnStartOrStop1->setUpPicture({});
     rbtnStartOrStop1->setHotPicture({});
 
@@ -123,10 +131,6 @@ void TfShutDown1::rbtnStartOrStop1Click()
     rbtnStartOrStop1->setUpPicture(ImageList1.at(0));
     rbtnStartOrStop1->setHotPicture(ImageList1.at(1));
     nameStartButton(false);
-    if (FireOnStop) {
-        FireOnStop = false;
-        ExecuteAction(cbxShutdownItem1->currentText());
-    }
 }
 
 void TfShutDown1::SetInputsEnabled(bool enabled)

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace veltrano::test {
 
 // Records what the window asks of the operating system instead of doing it, and stands in
@@ -13,7 +15,12 @@ namespace veltrano::test {
 class RecordingActions final : public SystemActions
 {
 public:
-    void perform(ActionKind kind) override { performed.append(kind); }
+    void perform(ActionKind kind) override
+    {
+        performed.append(kind);
+        if (onPerform)
+            onPerform(kind);
+    }
     void checkAvailability(ActionKind kind) override { checked.append(kind); }
 
     void reportFailure(ActionKind kind, const QString &reason) { Q_EMIT failed(kind, reason); }
@@ -21,6 +28,8 @@ public:
 
     QList<ActionKind> performed;
     QList<ActionKind> checked;
+    // Looks at the caller's state at the moment of the call.
+    std::function<void(ActionKind)> onPerform;
 };
 
 class RecordingSound final : public SoundPlayer

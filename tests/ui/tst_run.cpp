@@ -223,8 +223,14 @@ void TestRun::countdownFires()
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->alarmSound.plays, 0);
 
-    // ...and at the deadline itself, once, with the list's text.
+    // ...and at the deadline itself, once, with the list's text, before the window spends
+    // any time on setting its inputs back.
+    bool inputsLockedAtCall = false;
+    f->actions.onPerform = [this, &inputsLockedAtCall](ActionKind) {
+        inputsLockedAtCall = !f->control<QWidget>("seMinute1")->isEnabled() && digits() == u"00:00:01"_s;
+    };
     QCOMPARE(f->advance(1), 1);
+    f->actions.onPerform = nullptr;
     QVERIFY(!Running);
     QVERIFY(!FireOnStop);
     QVERIFY(!f->timer.isArmed());
@@ -235,6 +241,7 @@ void TestRun::countdownFires()
         QVERIFY(f->control<QWidget>("sbStopOverSound1")->isVisible());
     } else {
         QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
+        QVERIFY(inputsLockedAtCall);
         QCOMPARE(f->actions.checked, QList<ActionKind>{ActionKind::PowerOff});
         QCOMPARE(f->alarmSound.plays, 0);
     }

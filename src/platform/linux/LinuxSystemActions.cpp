@@ -6,6 +6,8 @@
 #include "SessionLock.h"
 #include "SessionLogout.h"
 
+#include <QThread>
+
 namespace veltrano {
 
 LinuxSystemActions::LinuxSystemActions(QObject *parent)
@@ -24,6 +26,15 @@ LinuxSystemActions::LinuxSystemActions(DpmsCalls dpms, QObject *parent)
 }
 
 void LinuxSystemActions::perform(ActionKind kind)
+{
+    dispatch(kind);
+    // Qt D-Bus writes every message from its own thread. Woken on this processor, that thread
+    // would wait until the caller's time slice ends (milliseconds of window work after a
+    // firing): hand it the processor now, so that the call leaves at once.
+    QThread::yieldCurrentThread();
+}
+
+void LinuxSystemActions::dispatch(ActionKind kind)
 {
     const auto done = [this, kind](const ActionOutcome &outcome) { report(kind, outcome); };
     if (LogindPower::handles(kind)) {

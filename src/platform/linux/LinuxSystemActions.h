@@ -26,6 +26,7 @@ public:
     void checkAvailability(ActionKind kind) override;
 
 private:
+    void dispatch(ActionKind kind);
     void report(ActionKind kind, const ActionOutcome &outcome);
 
     LogindPower *m_power;
