@@ -11,6 +11,7 @@
 #include "Trace.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QScreen>
 
 #include <cstdio>
@@ -49,6 +50,10 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral(VELTRANO_APP_ID));
     // The window hides into the tray; only the close button ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's pixmap cache sweeps itself 30 s after anything goes in, waking the idle program.
+    // The pictures are the program's own, kept by the window; the style's few small pixmaps
+    // are cheap to draw again.
+    QPixmapCache::setCacheLimit(0);
     InstallAccessibleApplication();
     LoadBuiltInFonts();
 
