@@ -181,7 +181,8 @@ def read_trace(path):
 
 
 def dbus_sends(path):
-    """CLOCK_MONOTONIC seconds of each sendmsg by Qt's D-Bus thread, from `perf trace -T`."""
+    """Each sendmsg by Qt's D-Bus thread, from `perf trace -T`, in seconds of perf's clock (see
+    perf_clock_offset)."""
     sends = []
     try:
         with open(path, errors='replace') as f:
@@ -192,6 +193,24 @@ def dbus_sends(path):
     except OSError:
         pass
     return sends
+
+
+def perf_clock_offset(rounds=20):
+    """How far ahead of CLOCK_MONOTONIC the timestamps of `perf trace -T` run (seconds): perf
+    stamps with its own clock, which on some machines (virtual ones) is a millisecond or more
+    off. A child prints its monotonic clock before each sleep; the sleep's system call follows
+    within microseconds, so the smallest difference is the offset."""
+    out = tempfile.NamedTemporaryFile('w+', suffix='.perf')
+    child = ('import time\n'
+             f'for _ in range({rounds}):\n'
+             '    print(repr(time.monotonic()), flush=True)\n'
+             '    time.sleep(0.005)\n')
+    run = subprocess.run(['perf', 'trace', '-T', '-e', 'clock_nanosleep', '-o', out.name,
+                          sys.executable, '-c', child], stdout=subprocess.PIPE, text=True, check=True)
+    printed = [float(line) for line in run.stdout.split()]
+    stamps = [float(m.group(1)) / 1000 for m in
+              (re.match(r'\s*(\d+\.\d+) .*clock_nanosleep\(', line) for line in out.read().splitlines()) if m]
+    return min(stamp - value for stamp, value in zip(stamps, printed))
 
 
 def wait_idle(process, quiet_s=1.0, timeout=60.0):
@@ -595,7 +614,9 @@ class Bench:
                 for mark in FIRING_MARKS:
                     if marks.get(mark):
                         record[f'fire_{mark}_ms'] = (marks[mark][-1] - own_mono) * 1000
-                sends = [t for t in dbus_sends(sends_path) if t >= own_mono - 0.5]
+                offset = perf_clock_offset()
+                record['perf_clock_offset_ms'] = offset * 1000
+                sends = [t - offset for t in dbus_sends(sends_path) if t - offset >= own_mono - 0.5]
                 if sends:
                     record['fire_sent_ms'] = (sends[0] - own_mono) * 1000
                 else:
@@ -844,7 +865,9 @@ def write_report(bench, out_md, out_png, meta):
               'Each run, from the program\'s own deadline (its armed timerfd): its trace marks (the firing '
               'tick\'s start, `ExecuteAction`, the call handed to Qt D-Bus), the PowerOff message leaving its '
               'socket (sendmsg by Qt\'s D-Bus thread, `perf trace -T`: kernel tracepoints, the program is '
-              'never stopped), and the call seen by `dbus-monitor` (ms).', '',
+              'never stopped; perf\'s own clock brought to CLOCK_MONOTONIC by its offset, measured at each '
+              f'firing: {triple(values(results, "veltrano", "perf_clock_offset_ms"))} ms), and the call seen '
+              'by `dbus-monitor` (ms).', '',
               '| Run | timer → tick | → ExecuteAction | → handed to Qt D-Bus | → left the socket | → bus monitor |',
               '| --- | --- | --- | --- | --- | --- |']
     for number, rr in enumerate(results['veltrano'], 1):
