@@ -95,6 +95,7 @@ void TfShutDown1::rbtnStartOrStop1Click()
     rbtnStartOrStop1->setHotPicture({});
 
     if (Running) {
+        TraceMark("run-started");
         SetInputsEnabled(false);
         lblShutDown1->setText(ActionBannerText(cbxShutdownItem1->currentIndex()));
         lblShutDown1->show();

@@ -13,7 +13,9 @@ window manager and a tray host, each case in a fresh Wine prefix.
         that names another copy of the program is left alone.
     windows_test.py poweroff PATH-TO-Veltrano-setup.exe
         A one-minute countdown to "关机" calls ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE |
-        EWX_POWEROFF) 60 s after the click on the start button (within 0.1 s). Wine answers by
+        EWX_POWEROFF) 60 s after the run started, on the program's own clock (within 0.1 s),
+        and within 1 s of 60 s after the click on the start button (Wine may hand the click
+        over late on a loaded machine). Wine answers by
         starting its own `wineboot --kill --shutdown`, which ends every process of the prefix:
         the program ends. Wine's traces (relay of ExitWindowsEx, +process) show both.
     windows_test.py refused PATH-TO-Veltrano-setup.exe
@@ -153,16 +155,30 @@ def poweroff(case):
     case.boot()
     case.reg_set(r"HKCU\Software\Wine\Debug", "RelayInclude", "user32.ExitWindowsEx")
     case.install()
-    case.start_app({"WINEDEBUG": "+relay,+process"})
+    # The program's own marks: when its run started and when it performed the action, on its
+    # own clock, so that a click that Wine delivers late under load is not taken for a late call.
+    case.start_app({"WINEDEBUG": "+relay,+process", "VELTRANO_TRACE": "1"})
     clicked = start_countdown(case, "关机")
     if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50):
         raise CaseFailed("ExitWindowsEx called 10 s or more before the deadline")
     call = case.wait_output(r"Call user32\.ExitWindowsEx\(", 35)
     if not call:
         raise CaseFailed("no ExitWindowsEx within 85 s of the click")
+    started = case.wait_output(r"^veltrano-trace \S+ run-started", 1)
+    performed = case.wait_output(r"^veltrano-trace \S+ action", 1)
+    if not started or not performed:
+        raise CaseFailed("the program's trace has no run-started or action mark")
+    case.check(started[0] - clicked <= 1.0,
+               f"the run started {started[0] - clicked:.3f} s after the click reached the X server")
+    own = float(performed[1].split()[1]) - float(started[1].split()[1])
+    case.check(abs(own - 60.0) <= TOLERANCE_S,
+               f"the action performed {own:.3f} s after the run started, on the program's clock"
+               f" (60 s ± {TOLERANCE_S} s)")
+    case.check(0 <= call[0] - performed[0] <= TOLERANCE_S,
+               f"ExitWindowsEx {call[0] - performed[0]:.3f} s after the action's mark"
+               f" (at most {TOLERANCE_S} s)")
     delay = call[0] - clicked
-    case.check(abs(delay - 60.0) <= TOLERANCE_S,
-               f"ExitWindowsEx {delay:.3f} s after the click (60 s ± {TOLERANCE_S} s)")
+    case.check(abs(delay - 60.0) <= 1.0, f"ExitWindowsEx {delay:.3f} s after the click (60 s ± 1 s)")
     flags = int(call[1].split("ExitWindowsEx(", 1)[1].split(",", 1)[0], 16)
     wanted = EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF
     case.check(flags == wanted, f"flags 0x{flags:02x} (EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF"
