@@ -83,13 +83,19 @@ void TfShutDown1::rbtnStartOrStop1Click()
     }
 
     Running = !Running;
+    bool alarmDue = false;
     if (!Running && FireOnStop) {
-        // The schedule ran out: the action goes out before the window is set back, so that
-        // laying out and repainting the inputs does not delay the call.
+        // The schedule ran out: a system action goes out before the window is set back, so
+        // that laying out and repainting the inputs does not delay the call. The alarm plays
+        // here, and opening the sound device can take a moment: the window shows the run's
+        // end first.
         FireOnStop = false;
         if (Timer1)
             Timer1->cancel();
-        ExecuteAction(cbxShutdownItem1->currentText());
+        const QString action = cbxShutdownItem1->currentText();
+        alarmDue = MatchAction(action) == ActionKind::Alarm;
+        if (!alarmDue)
+            ExecuteAction(action);
     }
     rbtnStartOrStop1->setUpPicture({});
     rbtnStartOrStop1->setHotPicture({});
@@ -132,6 +138,8 @@ void TfShutDown1::rbtnStartOrStop1Click()
     rbtnStartOrStop1->setUpPicture(ImageList1.at(0));
     rbtnStartOrStop1->setHotPicture(ImageList1.at(1));
     nameStartButton(false);
+    if (alarmDue)
+        ExecuteAction(cbxShutdownItem1->currentText());
 }
 
 void TfShutDown1::SetInputsEnabled(bool enabled)

@@ -40,6 +40,8 @@ public:
         ++plays;
         looping = loop;
         playing = true;
+        if (onPlay)
+            onPlay();
     }
     void stop() override
     {
@@ -52,6 +54,8 @@ public:
     int stops = 0;
     bool looping = false;
     bool playing = false;
+    // Looks at the caller's state at the moment the sound starts.
+    std::function<void()> onPlay;
 };
 
 class RecordingFlasher final : public ScreenFlasher

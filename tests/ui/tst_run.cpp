@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace veltrano;
@@ -223,14 +224,19 @@ void TestRun::countdownFires()
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->alarmSound.plays, 0);
 
-    // ...and at the deadline itself, once, with the list's text, before the window spends
-    // any time on setting its inputs back.
-    bool inputsLockedAtCall = false;
-    f->actions.onPerform = [this, &inputsLockedAtCall](ActionKind) {
-        inputsLockedAtCall = !f->control<QWidget>("seMinute1")->isEnabled() && digits() == u"00:00:01"_s;
+    // ...and at the deadline itself, once, with the list's text. A system action goes out
+    // before the window spends any time on setting its inputs back; the alarm, which may wait
+    // for the sound device, starts once the window shows that the run has ended.
+    std::optional<bool> setBackAtAction;
+    const auto look = [this, &setBackAtAction] {
+        setBackAtAction = f->control<QWidget>("seMinute1")->isEnabled() && digits() == u"00:01:00"_s;
     };
+    f->actions.onPerform = [&look](ActionKind) { look(); };
+    f->alarmSound.onPlay = look;
     QCOMPARE(f->advance(1), 1);
     f->actions.onPerform = nullptr;
+    f->alarmSound.onPlay = nullptr;
+    QCOMPARE(setBackAtAction, std::optional<bool>(alarm));
     QVERIFY(!Running);
     QVERIFY(!FireOnStop);
     QVERIFY(!f->timer.isArmed());
@@ -241,7 +247,6 @@ void TestRun::countdownFires()
         QVERIFY(f->control<QWidget>("sbStopOverSound1")->isVisible());
     } else {
         QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
-        QVERIFY(inputsLockedAtCall);
         QCOMPARE(f->actions.checked, QList<ActionKind>{ActionKind::PowerOff});
         QCOMPARE(f->alarmSound.plays, 0);
     }
