@@ -138,6 +138,22 @@ def root_pixels(points):
     return colours
 
 
+def root_region(rect):
+    """(r, g, b) of each pixel of a (x, y, width, height) part of the screen, row by row, read
+    in one request: milliseconds, where a whole screenshot takes half a second or more."""
+    x11, _, display = _x11()
+    x0, y0, w, h = rect
+    # AllPlanes, ZPixmap
+    image = x11.XGetImage(display, x11.XDefaultRootWindow(display), x0, y0, w, h, 0xFFFFFFFF, 2)
+    if not image:
+        raise CaseFailed(f"cannot read the screen at {rect}")
+    try:
+        pixels = [x11.XGetPixel(image, x, y) for y in range(h) for x in range(w)]
+    finally:
+        x11.XDestroyImage(image)
+    return [((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) for p in pixels]
+
+
 def ppm_image(data):
     """A binary PPM (ImageMagick's, grim's) as (width, height, rgb bytes)."""
     # P6\n<w> <h>\n<max>\n<pixels>, without comments (ImageMagick writes none).
@@ -694,8 +710,9 @@ class Case:
         """Whether the red banner of a running schedule shows on the schedule page."""
         x, y, _, _ = self.geometry()
         bx, by, bw, bh = BANNER
-        red = sum(1 for r, g, b in self.pixels(self.screenshot(), (x + bx, y + by, bw, bh))
-                  if r > 200 and g < 60 and b < 60)
+        # Read directly: the cases time the banner's end, and a whole screenshot's own
+        # duration under load would count as lateness.
+        red = sum(1 for r, g, b in root_region((x + bx, y + by, bw, bh)) if r > 200 and g < 60 and b < 60)
         return red > 50
 
     def message_boxes(self):
