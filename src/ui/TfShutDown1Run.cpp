@@ -24,6 +24,8 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
+#include <utility>
+
 namespace veltrano {
 namespace {
 
@@ -83,20 +85,14 @@ void TfShutDown1::rbtnStartOrStop1Click()
     }
 
     Running = !Running;
-    bool alarmDue = false;
-    if (!Running && FireOnStop) {
-        // The schedule ran out: a system action goes out before the window is set back, so
-        // that laying out and repainting the inputs does not delay the call. The alarm plays
-        // here, and opening the sound device can take a moment: the window shows the run's
-        // end first.
-        FireOnStop = false;
-        if (Timer1)
-            Timer1->cancel();
-        const QString action = cbxShutdownItem1->currentText();
-        alarmDue = MatchAction(action) == ActionKind::Alarm;
-        if (!alarmDue)
-            ExecuteAction(action);
-    }
+    // The schedule ran out: a system action goes out before the window is set back, so that
+    // laying out and repainting the inputs does not delay the call. The alarm plays here, and
+    // opening the sound device can take a moment: the window shows the run's end first.
+    const QString action = cbxShutdownItem1->currentText();
+    const bool fire = !Running && std::exchange(FireOnStop, false);
+    const bool alarmDue = fire && MatchAction(action) == ActionKind::Alarm;
+    if (fire && !alarmDue)
+        ExecuteAction(action);
     rbtnStartOrStop1->setUpPicture({});
     rbtnStartOrStop1->setHotPicture({});
 
@@ -139,7 +135,7 @@ void TfShutDown1::rbtnStartOrStop1Click()
     rbtnStartOrStop1->setHotPicture(ImageList1.at(1));
     nameStartButton(false);
     if (alarmDue)
-        ExecuteAction(cbxShutdownItem1->currentText());
+        ExecuteAction(action);
 }
 
 void TfShutDown1::SetInputsEnabled(bool enabled)

@@ -120,24 +120,6 @@ def keys_held():
     return [i * 8 + bit for i, byte in enumerate(keymap.raw) for bit in range(8) if byte >> bit & 1]
 
 
-def root_pixels(points):
-    """(r, g, b) of each (x, y) of the screen, read one by one within a few milliseconds: fast
-    enough to catch something that shows for a tenth of a second, which a whole screenshot
-    (half a second here) mostly misses."""
-    x11, _, display = _x11()
-    root = x11.XDefaultRootWindow(display)
-    colours = []
-    for x, y in points:
-        # AllPlanes, ZPixmap
-        image = x11.XGetImage(display, root, x, y, 1, 1, 0xFFFFFFFF, 2)
-        if not image:
-            raise CaseFailed(f"cannot read the screen at ({x}, {y})")
-        pixel = x11.XGetPixel(image, 0, 0)
-        x11.XDestroyImage(image)
-        colours.append(((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF))
-    return colours
-
-
 def root_region(rect):
     """(r, g, b) of each pixel of a (x, y, width, height) part of the screen, row by row, read
     in one request: milliseconds, where a whole screenshot takes half a second or more."""
@@ -152,6 +134,13 @@ def root_region(rect):
     finally:
         x11.XDestroyImage(image)
     return [((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) for p in pixels]
+
+
+def root_pixels(points):
+    """(r, g, b) of each (x, y) of the screen, read one by one within a few milliseconds: fast
+    enough to catch something that shows for a tenth of a second, which a whole screenshot
+    (half a second here) mostly misses."""
+    return [root_region((x, y, 1, 1))[0] for x, y in points]
 
 
 def ppm_image(data):
