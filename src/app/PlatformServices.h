@@ -8,6 +8,10 @@ namespace veltrano {
 
 class InstanceServer;
 
+// Where this platform's session instance is claimed and served; made before the application
+// object.
+std::unique_ptr<InstanceServer> MakeInstanceServer();
+
 // Process-wide settings (memory, window system, the Qt platform to use) made before the
 // application object exists.
 void PrepareProcess();
@@ -23,8 +27,8 @@ public:
     PlatformServices &operator=(const PlatformServices &) = delete;
 
     const AppServices &services() const { return m_services; }
-    // Where later launches of the session reach this copy.
-    InstanceServer &instanceServer();
+    // A termination signal has come and waits for the event loop (the copy is about to quit).
+    bool terminationPending() const;
 
 private:
     struct Owned;

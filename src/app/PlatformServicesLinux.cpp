@@ -20,6 +20,11 @@
 
 namespace veltrano {
 
+std::unique_ptr<InstanceServer> MakeInstanceServer()
+{
+    return std::make_unique<DBusInstanceServer>();
+}
+
 void PrepareProcess()
 {
     // A fixed threshold: large blocks (font tables copied while the window is laid out,
@@ -50,7 +55,6 @@ struct PlatformServices::Owned
     LinuxTrayHostWatch trayHosts;
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
-    DBusInstanceServer instanceServer;
 };
 
 PlatformServices::PlatformServices()
@@ -81,9 +85,9 @@ PlatformServices::PlatformServices()
 
 PlatformServices::~PlatformServices() = default;
 
-InstanceServer &PlatformServices::instanceServer()
+bool PlatformServices::terminationPending() const
 {
-    return m_owned->instanceServer;
+    return m_owned->terminationSignals.pending();
 }
 
 } // namespace veltrano

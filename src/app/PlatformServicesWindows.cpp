@@ -15,6 +15,11 @@
 
 namespace veltrano {
 
+std::unique_ptr<InstanceServer> MakeInstanceServer()
+{
+    return std::make_unique<PipeInstanceServer>();
+}
+
 void PrepareProcess()
 {
 }
@@ -28,7 +33,6 @@ struct PlatformServices::Owned
     Win32ScreenFlasher flasher;
     Win32AutoStartStore autoStart;
     WindowsSystemActions actions;
-    PipeInstanceServer instanceServer;
     // No notifier: failures are shown in the tray icon's balloon, which Windows turns into
     // its own notification.
 };
@@ -48,9 +52,9 @@ PlatformServices::PlatformServices()
 
 PlatformServices::~PlatformServices() = default;
 
-InstanceServer &PlatformServices::instanceServer()
+bool PlatformServices::terminationPending() const
 {
-    return m_owned->instanceServer;
+    return false;
 }
 
 } // namespace veltrano

@@ -4,6 +4,7 @@
 #include "PlatformServices.h"
 #include "ProgramState.h"
 #include "RunningCopy.h"
+#include "SessionInstance.h"
 #include "ShownCheck.h"
 #include "Terminal.h"
 #include "TfMessage1.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace veltrano;
 
@@ -30,9 +32,10 @@ int main(int argc, char *argv[])
         WriteToTerminal(commandLine.output, commandLine.error);
         return *commandLine.exit;
     }
-    // One copy per session: a copy already running takes the options and answers for them.
-    bool channel = false;
-    if (const std::optional<int> answered = HandToRunningCopy(arguments, commandLine.request, &channel)) {
+    // One copy per session, claimed before anything is built: a copy already running takes the
+    // options and answers for them.
+    std::unique_ptr<InstanceServer> instanceServer = MakeInstanceServer();
+    if (const std::optional<int> answered = SettleSessionCopy(*instanceServer, arguments, commandLine.request)) {
         // The bus connection's own thread is still there: end without the static destructors,
         // which would race with it.
         std::fflush(nullptr);
@@ -78,10 +81,11 @@ int main(int argc, char *argv[])
         EnsureShown(&mainWindow);
         TraceMark("shown");
     }
-    if (channel)
-        ServeLaterLaunches(platform.instanceServer(), mainWindow);
+    ServeLaterLaunches(*instanceServer, mainWindow, [&platform] { return platform.terminationPending(); });
 
     const int status = QApplication::exec();
+    // The session is given up while the bus connection still has its application.
+    instanceServer.reset();
     TargetMinuteText.clear();
     return status;
 }

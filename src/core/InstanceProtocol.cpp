@@ -1,5 +1,7 @@
 #include "InstanceProtocol.h"
 
+#include "ActionCatalogue.h"
+#include "CommandLine.h"
 #include "DateTimeText.h"
 
 #include <QJsonArray>
@@ -55,6 +57,10 @@ std::optional<QJsonObject> versionedObject(const QByteArray &payload)
 QVariantMap ScheduleToMap(const ScheduleStatus &status)
 {
     QVariantMap map{{QStringLiteral("running"), status.running}};
+    if (status.alarmRinging) {
+        map.insert(QStringLiteral("alarm"), true);
+        map.insert(QStringLiteral("ringingSince"), status.ringingSince.toString(QLatin1String(FireMomentFormat)));
+    }
     if (!status.running)
         return map;
     map.insert(QStringLiteral("action"), status.action);
@@ -68,6 +74,12 @@ QVariantMap ScheduleToMap(const ScheduleStatus &status)
 ScheduleStatus ScheduleFromMap(const QVariantMap &map)
 {
     ScheduleStatus status;
+    const QVariant alarm = map.value(QStringLiteral("alarm"));
+    if (alarm.typeId() == QMetaType::Bool && alarm.toBool()) {
+        status.alarmRinging = true;
+        status.ringingSince = QDateTime::fromString(map.value(QStringLiteral("ringingSince")).toString(),
+                                                    QLatin1String(FireMomentFormat));
+    }
     const QVariant running = map.value(QStringLiteral("running"));
     if (running.typeId() != QMetaType::Bool || !running.toBool())
         return status;
@@ -83,14 +95,58 @@ ScheduleStatus ScheduleFromMap(const QVariantMap &map)
 
 QString ScheduleText(const ScheduleStatus &status)
 {
+    const QString alarm = !status.alarmRinging ? QString()
+        : QStringLiteral("The alarm (%1) rings since %2; veltrano --cancel stops it.\n")
+              .arg(ActionListText(ActionKind::Alarm),
+                   status.ringingSince.isValid() ? status.ringingSince.toString(QLatin1String(FireMomentFormat))
+                                                 : QStringLiteral("an unknown moment"));
     if (!status.running)
-        return QStringLiteral("Nothing is scheduled.\n");
-    return QStringLiteral("%1 by %2: %3 left, at %4\n")
+        return alarm.isEmpty() ? QStringLiteral("Nothing is scheduled.\n") : alarm;
+    return alarm + QStringLiteral("%1 by %2: %3 left, at %4\n")
         .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
              status.countdown ? QStringLiteral("countdown") : QStringLiteral("set time"),
              FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)),
              status.firesAt.isValid() ? status.firesAt.toString(QLatin1String(FireMomentFormat))
                                       : QStringLiteral("an unknown moment"));
+}
+
+bool IsRequestWithinBounds(const InstanceRequest &request)
+{
+    if (request.arguments.size() > MaxRequestArguments)
+        return false;
+    qsizetype bytes = 0;
+    for (const QString &argument : request.arguments) {
+        // At least one byte of UTF-8 for each code unit: a huge argument is refused unconverted.
+        if (argument.size() > MaxFrameBytes)
+            return false;
+        bytes += argument.toUtf8().size();
+        if (bytes > MaxFrameBytes)
+            return false;
+    }
+    return true;
+}
+
+InstanceAnswer OversizedRequestAnswer()
+{
+    return {CommandLineRefused,
+            QStringLiteral("veltrano: the request is too large (at most %1 arguments, %2 KiB in all); nothing was "
+                           "applied\n")
+                .arg(MaxRequestArguments)
+                .arg(MaxFrameBytes / 1024),
+            {}};
+}
+
+QString PrintableAnswerText(const QString &text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        const bool control = code < 0x20 || (code >= 0x7f && code < 0xa0);
+        if (!control || code == u'\n' || code == u'\t')
+            printable += c;
+    }
+    return printable;
 }
 
 QByteArray EncodeRequest(const InstanceRequest &request)

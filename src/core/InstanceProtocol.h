@@ -17,6 +17,13 @@ inline constexpr auto InstanceObjectPath = "/org/veltrano/Veltrano";
 inline constexpr auto InstanceInterface = "org.veltrano.Veltrano1";
 inline constexpr int InstanceProtocolVersion = 1;
 
+// The status of every answer, on every channel, and the later launch's exit status: 0 done,
+// 1 nothing to do (ResidentQueryUnanswered), 2 refused (CommandLineRefused), and this one: the
+// copy is quitting and applied nothing; the launch waits and becomes the session's copy.
+inline constexpr int ResidentQuitting = 75;
+// The most a request may carry: arguments, and their bytes (as the pipe's frame).
+inline constexpr qsizetype MaxRequestArguments = 64;
+
 enum class InstanceCall {
     Show,   // bring the window to the front
     Apply,  // apply these command-line arguments as if started with them
@@ -51,13 +58,17 @@ struct ScheduleStatus
     bool countdown = true; // false: an at-time
     qint64 secondsLeft = 0;
     QDateTime firesAt;
+    // The alarm a run started rings until someone stops it.
+    bool alarmRinging = false;
+    QDateTime ringingSince;
 
     friend bool operator==(const ScheduleStatus &, const ScheduleStatus &) = default;
 };
 
 // Keys of Status()'s dictionary: running (b), action (s), schedule (s: "countdown" or
 // "at-time"), remaining (s, HH:MM:SS), remainingSeconds (x), firesAt (s, local
-// "yyyy-MM-dd HH:mm:ss"). Only "running" when nothing runs.
+// "yyyy-MM-dd HH:mm:ss"); while the alarm rings also alarm (b) and ringingSince (s, local
+// "yyyy-MM-dd HH:mm:ss"). Only "running" when nothing runs or rings.
 QVariantMap ScheduleToMap(const ScheduleStatus &status);
 // Reads a dictionary from any source; anything missing or of the wrong kind reads as
 // "nothing runs".
@@ -67,6 +78,16 @@ QString ScheduleText(const ScheduleStatus &status);
 
 // The largest frame either side accepts: a request's arguments or an answer's text.
 inline constexpr qsizetype MaxFrameBytes = 64 * 1024;
+
+// Whether a request stays within what a copy takes (MaxRequestArguments, MaxFrameBytes in all);
+// anything larger is refused without being read further.
+bool IsRequestWithinBounds(const InstanceRequest &request);
+// The refusal of a request beyond those bounds.
+InstanceAnswer OversizedRequestAnswer();
+
+// An answer's text as a terminal may print it: control characters (escape sequences
+// included) are dropped, but for line feeds and tabs.
+QString PrintableAnswerText(const QString &text);
 
 // A request or an answer as one frame: 4 bytes of length (big-endian), then UTF-8 JSON.
 QByteArray EncodeRequest(const InstanceRequest &request);

@@ -7,6 +7,7 @@ namespace veltrano {
 class AutoStartStore;
 class Clock;
 class Notifier;
+class RunModel;
 class OverlayPlacement;
 class ScreenFlasher;
 class SoundPlayer;
@@ -30,6 +31,8 @@ struct AppServices
     // Where the window system places the overlay itself; none: its own move() holds.
     OverlayPlacement *overlayPlacement = nullptr;
     QString executablePath;
+    // The run the window shows; none: the window makes its own on the clock and timer above.
+    RunModel *run = nullptr;
 };
 
 } // namespace veltrano

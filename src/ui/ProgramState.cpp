@@ -1,6 +1,7 @@
 #include "ProgramState.h"
 
 #include "EmbeddedResource.h"
+#include "TfShutDown1.h"
 
 #include <cstdio>
 
@@ -23,12 +24,15 @@ void LoadEmbeddedSounds()
     AlarmSound = loadResource(AlarmSoundResource);
 }
 
+bool IsRunning()
+{
+    return fShutDown1 && fShutDown1->run().isRunning();
+}
+
 void ResetProgramState()
 {
     fShutDown1 = nullptr;
     fMessage1 = nullptr;
-    Running = false;
-    FireOnStop = false;
     TargetMinuteText.clear();
 }
 

@@ -12,12 +12,8 @@ class TfMessage1;
 inline TfShutDown1 *fShutDown1 = nullptr;
 inline TfMessage1 *fMessage1 = nullptr;
 
-// True from an accepted start of a schedule until the next press of the start/stop button.
-inline bool Running = false;
-
-// Set by the tick that reaches the schedule, cleared by the stop it causes: that stop must
-// perform the chosen action.
-inline bool FireOnStop = false;
+// Whether the main window's run goes (its RunModel holds the run; false without a window).
+bool IsRunning();
 
 // The at-time target to the minute, "yyyy-MM-dd HH:mm"; empty until at-time mode is chosen.
 inline QString TargetMinuteText;

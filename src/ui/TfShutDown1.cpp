@@ -79,6 +79,7 @@ TfShutDown1::TfShutDown1(const AppServices &services, QWidget *parent)
 {
     fShutDown1 = this;
     setObjectName(QStringLiteral("fShutDown1"));
+    m_run = m_services.run ? m_services.run : new RunModel(*m_services.clock, m_services.timer, this);
     createControls();
     applyStoredLayout();
     connectHandlers();
@@ -386,6 +387,7 @@ void TfShutDown1::connectHandlers()
     connect(cbxAStart1, &QCheckBox::toggled, this, &TfShutDown1::cbxAStart1Click);
 
     connectActionReports();
+    connectRun();
     if (Timer1) {
         connect(Timer1, &WakeTimer::woke, this, &TfShutDown1::Timer1Timer);
         connect(Timer1, &WakeTimer::wallClockChanged, this, &TfShutDown1::Timer1Timer);

@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "CommandLine.h"
 #include "InstanceProtocol.h"
+#include "RunModel.h"
 #include "TickEngine.h"
 
 #include <QList>
@@ -31,6 +32,7 @@ struct StartUpOutcome
 {
     std::optional<int> exit; // end the program at once with this status
     QString message;         // for standard error
+    QString notice;          // a refusal as the window's own message box words it
     bool show = true;        // show the window (false: it waits in the tray)
 };
 
@@ -66,6 +68,7 @@ public:
     // Actions.
     void cbxShutdownItem1Change();
     void ExecuteAction(const QString &text);
+    void ExecuteAction(ActionKind kind);
     void StartAlarm();
     void sbStopOverSound1Click();
 
@@ -97,7 +100,6 @@ public:
     // A later launch's or a script's request to this running copy. Answered without any
     // message box: the verdict goes back to the caller.
     InstanceAnswer AnswerInstanceRequest(const InstanceRequest &request);
-    ScheduleStatus CurrentSchedule() const;
 
     // Start at log-on.
     void ReadAutoStartState();
@@ -106,6 +108,8 @@ public:
 
     const AppServices &services() const { return m_services; }
     TrayIcon *trayIcon() const { return RzTrayIcon1; }
+    // The run this window shows and starts.
+    RunModel &run() const { return *m_run; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -118,9 +122,17 @@ private:
     void setTabOrders();
     void nameControls();
     void nameStartButton(bool running);
-    void applyTickOutcome(const TickOutcome &outcome);
+    ActionKind chosenAction() const;
+    RunSchedule scheduleFromInputs() const;
+    TickOptions tickOptions() const;
+    void connectRun();
+    void showRunStarted();
+    void showRunEnded();
+    void showTick(const TickOutcome &outcome);
+    void showFiring(ActionKind action, const TickOutcome &outcome);
+    void showAlarmRinging();
+    void showAlarmStopped();
     void applyReminder(const TickOutcome &outcome);
-    void armNextTick();
     void onSpinnerChange(QSpinBox *spinner);
     std::optional<QDateTime> pickedTarget() const;
     // Sets both pickers without their change handlers and refusals.
@@ -131,6 +143,7 @@ private:
     void tellUser(const QString &text);
 
     AppServices m_services;
+    RunModel *m_run = nullptr;
 
     // Controls, in the order the window declares them.
     PictureBox *Image1 = nullptr;
@@ -175,11 +188,6 @@ private:
     QRadioButton *rbtn2 = nullptr;
     QLabel *lblDedatetime1 = nullptr;
     QToolButton *sbStopOverSound1 = nullptr;
-
-    // The countdown's deadline on the boot clock while a countdown runs.
-    qint64 m_deadlineBootMs = 0;
-    // When the tick being handled began, for the trace of a firing.
-    long long m_tickTraced = 0;
 
     // Where a drag by hand started, for window systems without a system move.
     QPoint m_dragOffset;

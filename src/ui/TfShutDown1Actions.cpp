@@ -3,6 +3,7 @@
 
 #include "Notifier.h"
 #include "ProgramState.h"
+#include "RunModel.h"
 #include "SoundPlayer.h"
 #include "SystemActions.h"
 #include "Trace.h"
@@ -20,30 +21,45 @@ namespace veltrano {
 void TfShutDown1::cbxShutdownItem1Change()
 {
     lblShutDown1->setText(ActionBannerText(cbxShutdownItem1->currentIndex()));
+    // During a run the banner follows the list, and the firing performs what it shows.
+    m_run->setAction(chosenAction());
 }
 
 void TfShutDown1::ExecuteAction(const QString &text)
 {
-    const std::optional<ActionKind> kind = MatchAction(text);
-    if (!kind)
-        return;
-    if (*kind == ActionKind::Alarm) {
+    if (const std::optional<ActionKind> kind = MatchAction(text))
+        ExecuteAction(*kind);
+}
+
+void TfShutDown1::ExecuteAction(ActionKind kind)
+{
+    if (kind == ActionKind::Alarm) {
         StartAlarm();
         return;
     }
     TraceMark("action");
     if (m_services.actions)
-        m_services.actions->perform(*kind);
+        m_services.actions->perform(kind);
 }
 
 void TfShutDown1::StartAlarm()
+{
+    m_run->startAlarm();
+}
+
+void TfShutDown1::sbStopOverSound1Click()
+{
+    m_run->stopAlarm();
+}
+
+void TfShutDown1::showAlarmRinging()
 {
     sbStopOverSound1->show();
     if (m_services.alarmSound)
         m_services.alarmSound->play(true);
 }
 
-void TfShutDown1::sbStopOverSound1Click()
+void TfShutDown1::showAlarmStopped()
 {
     sbStopOverSound1->hide();
     if (m_services.alarmSound)

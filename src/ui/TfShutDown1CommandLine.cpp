@@ -3,6 +3,7 @@
 #include "TfShutDown1.h"
 
 #include "Clock.h"
+#include "RunModel.h"
 #include "TrayIcon.h"
 
 #include <QComboBox>
@@ -42,15 +43,15 @@ StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
         UpdateTargetTime();
         UpdateReminderRange();
     }
-    if (request.start) {
-        if (!IsScheduleValid()) {
+    if (request.start && !m_run->isRunning()) {
+        if (!IsScheduleValid() || !m_run->start(scheduleFromInputs())) {
             QString reason = StartRefusalText();
+            outcome.notice = reason;
             reason.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             outcome.message = QStringLiteral("veltrano: --start refused:\n") + reason + u'\n';
             outcome.exit = CommandLineRefused;
             return outcome;
         }
-        rbtnStartOrStop1Click();
     }
     if (request.hidden) {
         // Without a tray the hidden window could not be brought back. Nothing is shown

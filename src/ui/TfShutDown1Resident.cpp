@@ -1,14 +1,13 @@
 // The running copy's answers to later launches and scripts: options applied as if the
-// program had been started with them, the schedule told, the run stopped.
+// program had been started with them, the run told and stopped through the run model.
 #include "TfShutDown1.h"
 
-#include "Clock.h"
-#include "DateTimeText.h"
-#include "ProgramState.h"
+#include "NoticeBox.h"
+#include "RunModel.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QRadioButton>
+#include <QPointer>
+#include <QTimer>
 
 namespace veltrano {
 namespace {
@@ -16,6 +15,19 @@ namespace {
 const QString RunGoing = QStringLiteral(
     "veltrano: a schedule is already running (veltrano --status tells which); stop it first with veltrano "
     "--cancel or the stop button\n");
+const QString RunGoingNotice = QStringLiteral("计划正在运行，请先停止当前计划。");
+
+// A refusal is shown where the user looks: the window comes up with the box the window's own
+// button would show. The caller has its answer first; the box waits for the user.
+void showRefusalLater(TfShutDown1 &window, const QString &notice)
+{
+    QTimer::singleShot(0, &window, [window = QPointer<TfShutDown1>(&window), notice] {
+        if (!window)
+            return;
+        window->RzTrayIcon1LButtonDblClick();
+        ShowNotice(window, notice);
+    });
+}
 
 InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments)
 {
@@ -30,11 +42,16 @@ InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments)
     }
     // While a run goes, the schedule's inputs and the start are locked, as in the window;
     // nothing of the request is applied then. The action's list stays open, as in the window.
-    if (Running && (request.countdown || request.atTime || request.start))
+    if (window.run().isRunning() && (request.countdown || request.atTime || request.start)) {
+        showRefusalLater(window, RunGoingNotice);
         return {CommandLineRefused, RunGoing, {}};
+    }
     const StartUpOutcome outcome = window.ApplyCommandLine(request);
-    if (outcome.exit)
+    if (outcome.exit) {
+        if (!outcome.notice.isEmpty())
+            showRefusalLater(window, outcome.notice);
         return {*outcome.exit, outcome.message, {}};
+    }
     // Shown unless --hidden and a tray to find it in.
     if (outcome.show)
         window.RzTrayIcon1LButtonDblClick();
@@ -52,41 +69,20 @@ InstanceAnswer TfShutDown1::AnswerInstanceRequest(const InstanceRequest &request
     case InstanceCall::Apply:
         return applyArguments(*this, request.arguments);
     case InstanceCall::Status:
-        return {0, {}, ScheduleToMap(CurrentSchedule())};
-    case InstanceCall::Cancel:
-        if (!Running)
+        return {0, {}, ScheduleToMap(m_run->status())};
+    case InstanceCall::Cancel: {
+        const bool running = m_run->isRunning();
+        const bool ringing = m_run->isAlarmRinging();
+        if (!m_run->cancel())
             return {ResidentQueryUnanswered, QStringLiteral("veltrano: nothing is scheduled, so nothing was stopped\n"),
                     {}};
-        rbtnStartOrStop1Click();
-        return {0, QStringLiteral("veltrano: the schedule was stopped\n"), {}};
+        QString message = running ? QStringLiteral("veltrano: the schedule was stopped\n") : QString();
+        if (ringing)
+            message += QStringLiteral("veltrano: the alarm was stopped\n");
+        return {0, message, {}};
+    }
     }
     return {};
-}
-
-ScheduleStatus TfShutDown1::CurrentSchedule() const
-{
-    ScheduleStatus status;
-    if (!Running)
-        return status;
-    status.running = true;
-    status.action = cbxShutdownItem1->currentText();
-    const QDateTime now = m_services.clock->now();
-    if (rbtn1->isChecked()) {
-        status.countdown = true;
-        const qint64 leftMs = qMax<qint64>(0, m_deadlineBootMs - m_services.clock->bootMs());
-        status.secondsLeft = (leftMs + 999) / 1000;
-        status.firesAt = now.addMSecs(leftMs);
-    } else {
-        status.countdown = false;
-        const DateTimeParseResult parsed = ParseDateTimeText(TargetMinuteText);
-        if (parsed.value) {
-            status.firesAt = parsed.value->toQDateTime();
-            status.secondsLeft = qMax<qint64>(0, now.secsTo(status.firesAt));
-        }
-    }
-    // Whole seconds, as the countdown shows them.
-    status.firesAt = status.firesAt.addMSecs(-status.firesAt.time().msec());
-    return status;
 }
 
 } // namespace veltrano

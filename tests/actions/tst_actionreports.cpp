@@ -125,7 +125,7 @@ void TestActionReports::failedActionIsNotified()
 
     QTRY_COMPARE(shownBodies(*m_daemon), QStringList{body});
     QVERIFY(ui.window->isVisible());
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
 }
 
 void TestActionReports::unavailableActionIsNotifiedAtStart()
@@ -145,7 +145,7 @@ void TestActionReports::unavailableActionIsNotifiedAtStart()
     QTRY_COMPARE(shownBodies(*m_daemon),
                  QStringList{QStringLiteral("计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限")});
     // The run goes on; nothing has been performed.
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QCOMPARE(logind->calledMethods(), QStringList{QStringLiteral("CanPowerOff")});
     QCOMPARE(modals.texts, QStringList());
 }

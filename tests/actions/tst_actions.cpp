@@ -121,7 +121,7 @@ void TestActions::pickingDuringRunChangesWhatFires()
     auto *banner = w.ui.control<QLabel>("lblShutDown1");
 
     w.ui.pressStartOrStop();
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QCOMPARE(banner->text(), QStringLiteral("  关机  "));
     QVERIFY(banner->isVisible());
 
@@ -130,12 +130,12 @@ void TestActions::pickingDuringRunChangesWhatFires()
     w.ui.pick(LockEntry);
 
     QCOMPARE(banner->text(), QStringLiteral("  锁定  "));
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QVERIFY(w.actions.performed.isEmpty());
 
     w.ui.runTicks(100);
 
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QCOMPARE(w.actions.performed, QList<ActionKind>{ActionKind::Lock});
     QVERIFY(!banner->isVisible());
     QCOMPARE(modals.texts, QStringList());
@@ -162,7 +162,7 @@ void TestActions::availabilityAskedAtStart()
 
     w.ui.pressStartOrStop();
 
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QCOMPARE(w.actions.checked, checked);
     QVERIFY(w.actions.performed.isEmpty());
     QCOMPARE(modals.texts, QStringList());
@@ -179,7 +179,7 @@ void TestActions::failureAndUnavailabilityAreNotified()
              (QStringList{QStringLiteral("Veltrano|计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限"),
                           QStringLiteral("Veltrano|“断开ADSL”未能执行：没有已连接的拨号连接")}));
     // Nothing else changes.
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QVERIFY(w.actions.performed.isEmpty());
 }
 

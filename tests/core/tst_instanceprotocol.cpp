@@ -1,4 +1,5 @@
 #include "InstanceProtocol.h"
+#include "CommandLine.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void framesInPieces();
     void oversizedFrame();
     void scheduleDictionary();
+    void requestBounds();
+    void printableAnswers();
 };
 
 void TestInstanceProtocol::requestsRoundTrip_data()
@@ -103,7 +106,7 @@ void TestInstanceProtocol::answers()
     QCOMPARE(DecodeAnswer(payloadOf(EncodeAnswer(refusal))), std::optional<InstanceAnswer>(refusal));
 
     // Numbers in a dictionary come back as doubles from JSON: read through ScheduleFromMap.
-    const ScheduleStatus status{true, u"关机"_s, true, 3599, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5))};
+    const ScheduleStatus status{true, u"关机"_s, true, 3599, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)), false, {}};
     const std::optional<InstanceAnswer> answer =
         DecodeAnswer(payloadOf(EncodeAnswer({0, {}, ScheduleToMap(status)})));
     QVERIFY(answer);
@@ -155,7 +158,8 @@ void TestInstanceProtocol::scheduleDictionary()
     QCOMPARE(ScheduleToMap({}), (QVariantMap{{u"running"_s, false}}));
     QCOMPARE(ScheduleText({}), u"Nothing is scheduled.\n"_s);
 
-    const ScheduleStatus atTime{true, u"锁定"_s, false, 100 * 3600 + 61, QDateTime(QDate(2027, 1, 5), QTime(8, 0))};
+    const ScheduleStatus atTime{true, u"锁定"_s, false, 100 * 3600 + 61, QDateTime(QDate(2027, 1, 5), QTime(8, 0)), false,
+                                {}};
     const QVariantMap map = ScheduleToMap(atTime);
     QCOMPARE(map.value(u"schedule"_s), QVariant(u"at-time"_s));
     QCOMPARE(map.value(u"remaining"_s), QVariant(u"100:01:01"_s));
@@ -168,6 +172,36 @@ void TestInstanceProtocol::scheduleDictionary()
     QVERIFY(odd.running);
     QCOMPARE(odd.secondsLeft, 0);
     QCOMPARE(ScheduleText(odd), u"? by countdown: 00:00:00 left, at an unknown moment\n"_s);
+
+    // A ringing alarm is reported, alone or beside a new run, and comes back through the map.
+    ScheduleStatus ringing;
+    ringing.alarmRinging = true;
+    ringing.ringingSince = QDateTime(QDate(2027, 1, 5), QTime(7, 0));
+    QCOMPARE(ScheduleFromMap(ScheduleToMap(ringing)), ringing);
+    QCOMPARE(ScheduleText(ringing), u"The alarm (闹铃) rings since 2027-01-05 07:00:00; veltrano --cancel stops it.\n"_s);
+    ScheduleStatus both = atTime;
+    both.alarmRinging = true;
+    both.ringingSince = ringing.ringingSince;
+    QCOMPARE(ScheduleFromMap(ScheduleToMap(both)), both);
+    QVERIFY(ScheduleText(both).endsWith(ScheduleText(atTime)));
+}
+
+void TestInstanceProtocol::requestBounds()
+{
+    QVERIFY(IsRequestWithinBounds({InstanceCall::Apply, QStringList(MaxRequestArguments, u"--hidden"_s)}));
+    QVERIFY(!IsRequestWithinBounds({InstanceCall::Apply, QStringList(MaxRequestArguments + 1, u"-"_s)}));
+    // 64 KiB of UTF-8 in all: three bytes for each of these characters.
+    QVERIFY(IsRequestWithinBounds({InstanceCall::Apply, {QString(MaxFrameBytes / 3, u'关')}}));
+    QVERIFY(!IsRequestWithinBounds({InstanceCall::Apply, {QString(MaxFrameBytes / 3 + 1, u'关')}}));
+    QVERIFY(!IsRequestWithinBounds({InstanceCall::Apply, {QString(MaxFrameBytes / 2, u'x'), QString(MaxFrameBytes / 2 + 1, u'x')}}));
+    QCOMPARE(OversizedRequestAnswer().status, CommandLineRefused);
+}
+
+void TestInstanceProtocol::printableAnswers()
+{
+    // Escape sequences from whoever answered never reach the terminal; lines and tabs do.
+    QCOMPARE(PrintableAnswerText(u"veltrano: \x1b[2Jgone\r\n\tnext\x07\u009b1m"_s), u"veltrano: [2Jgone\n\tnext1m"_s);
+    QCOMPARE(PrintableAnswerText(u"关机 at 12:00\n"_s), u"关机 at 12:00\n"_s);
 }
 
 QTEST_APPLESS_MAIN(TestInstanceProtocol)

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void methods();
     void nameHeldOnce();
     void otherUserRefused();
+    void releasedAnswersQuitting();
 
 private:
     DBusInstanceServer *m_server = nullptr;
@@ -76,14 +77,15 @@ void TestDBusInstance::initTestCase()
     QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run under with-private-buses.sh");
     QVERIFY(!QStandardPaths::findExecutable(u"gdbus"_s).isEmpty());
     m_server = new DBusInstanceServer(QDBusConnection::sessionBus(), this);
-    QSignalSpy settled(m_server, &DBusInstanceServer::nameSettled);
-    m_server->serve(Name, [this](const InstanceRequest &request) {
+    QCOMPARE(m_server->claim(Name).outcome, InstanceClaim::Outcome::Claimed);
+    QVERIFY(m_server->owner());
+    m_server->serve([this](const InstanceRequest &request) {
         m_requests << request;
         switch (request.call) {
         case InstanceCall::Apply:
             return InstanceAnswer{request.arguments.contains(u"--start"_s) ? 2 : 0, u"refused: 请输入"_s, {}};
         case InstanceCall::Status:
-            return InstanceAnswer{0, {}, ScheduleToMap({true, u"关机"_s, true, 61, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5))})};
+            return InstanceAnswer{0, {}, ScheduleToMap({true, u"关机"_s, true, 61, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)), false, {}})};
         case InstanceCall::Cancel:
             return InstanceAnswer{1, u"nothing"_s, {}};
         case InstanceCall::Show:
@@ -91,9 +93,6 @@ void TestDBusInstance::initTestCase()
         }
         return InstanceAnswer{};
     });
-    QVERIFY(settled.wait(5000));
-    QCOMPARE(settled.first().first().toBool(), true);
-    QVERIFY(m_server->owner());
 }
 
 void TestDBusInstance::methods_data()
@@ -102,18 +101,30 @@ void TestDBusInstance::methods_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("output");
     QTest::addColumn<InstanceRequest>("request");
+    QTest::addColumn<bool>("handled"); // false: refused before the handler sees it
 
-    QTest::newRow("Show") << u"Show"_s << QStringList{} << u"()"_s << InstanceRequest{InstanceCall::Show, {}};
+    QString tooMany = u"["_s;
+    for (int i = 0; i <= MaxRequestArguments; ++i)
+        tooMany += (i ? u", '--hidden'"_s : u"'--hidden'"_s);
+    tooMany += u']';
+    const QString tooLong = u"['"_s + QString(MaxFrameBytes + 1, u'x') + u"']"_s;
+    const QString oversized = u"(2, 'veltrano: the request is too large (at most 64 arguments, 64 KiB in all); "
+                              u"nothing was applied\\n')"_s;
+
+    QTest::newRow("Show") << u"Show"_s << QStringList{} << u"(0, '')"_s << InstanceRequest{InstanceCall::Show, {}}
+                          << true;
     QTest::newRow("Apply") << u"Apply"_s << QStringList{u"['--in', '90m', '--start']"_s} << u"(2, 'refused: 请输入')"_s
-                           << InstanceRequest{InstanceCall::Apply, {u"--in"_s, u"90m"_s, u"--start"_s}};
+                           << InstanceRequest{InstanceCall::Apply, {u"--in"_s, u"90m"_s, u"--start"_s}} << true;
     QTest::newRow("Apply nothing") << u"Apply"_s << QStringList{u"@as []"_s} << u"(0, 'refused: 请输入')"_s
-                                   << InstanceRequest{InstanceCall::Apply, {}};
-    QTest::newRow("Cancel") << u"Cancel"_s << QStringList{} << u"(false, 'nothing')"_s
-                            << InstanceRequest{InstanceCall::Cancel, {}};
+                                   << InstanceRequest{InstanceCall::Apply, {}} << true;
+    QTest::newRow("Apply too many") << u"Apply"_s << QStringList{tooMany} << oversized << InstanceRequest{} << false;
+    QTest::newRow("Apply too long") << u"Apply"_s << QStringList{tooLong} << oversized << InstanceRequest{} << false;
+    QTest::newRow("Cancel") << u"Cancel"_s << QStringList{} << u"(1, 'nothing')"_s
+                            << InstanceRequest{InstanceCall::Cancel, {}} << true;
     QTest::newRow("Status") << u"Status"_s << QStringList{}
                             << u"({'action': <'关机'>, 'firesAt': <'2027-01-02 03:04:05'>, 'remaining': <'00:01:01'>, "
                                u"'remainingSeconds': <int64 61>, 'running': <true>, 'schedule': <'countdown'>},)"_s
-                            << InstanceRequest{InstanceCall::Status, {}};
+                            << InstanceRequest{InstanceCall::Status, {}} << true;
 }
 
 void TestDBusInstance::methods()
@@ -122,13 +133,15 @@ void TestDBusInstance::methods()
     QFETCH(QStringList, arguments);
     QFETCH(QString, output);
     QFETCH(InstanceRequest, request);
+    QFETCH(bool, handled);
 
     m_requests.clear();
     const Call call = gdbus(method, arguments);
     QVERIFY2(call.status == 0, qPrintable(call.error));
     QCOMPARE(call.output, output);
-    QCOMPARE(m_requests.size(), 1);
-    QVERIFY(m_requests.first() == request);
+    QCOMPARE(m_requests.size(), handled ? 1 : 0);
+    if (handled)
+        QVERIFY(m_requests.first() == request);
 }
 
 void TestDBusInstance::nameHeldOnce()
@@ -137,10 +150,9 @@ void TestDBusInstance::nameHeldOnce()
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"second copy"_s);
     {
         DBusInstanceServer second(other);
-        QSignalSpy settled(&second, &DBusInstanceServer::nameSettled);
-        second.serve(Name, [](const InstanceRequest &) { return InstanceAnswer{}; });
-        QVERIFY(settled.wait(5000));
-        QCOMPARE(settled.first().first().toBool(), false);
+        QCOMPARE(second.claim(Name).outcome, InstanceClaim::Outcome::Taken);
+        QVERIFY(!second.owner());
+        second.serve([](const InstanceRequest &) { return InstanceAnswer{}; });
     }
     QDBusConnection::disconnectFromBus(u"second copy"_s);
     // Still the first copy's: its answers come back.
@@ -169,6 +181,30 @@ void TestDBusInstance::otherUserRefused()
     const Call apply = gdbus(u"Apply"_s, {u"['--in', '1m', '--start']"_s}, true);
     QVERIFY2(apply.error.contains(u"AccessDenied"_s), qPrintable(apply.error));
     QVERIFY(m_requests.isEmpty());
+}
+
+void TestDBusInstance::releasedAnswersQuitting()
+{
+    // Runs last: the first copy starts to quit. The name is free at once for the next launch,
+    // and a request that still reaches the object is answered "quitting", not applied.
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"next copy"_s);
+    const QString unique = QDBusConnection::sessionBus().baseService();
+    m_server->release();
+    QVERIFY(!m_server->owner());
+    m_requests.clear();
+    QProcess gdbusCall;
+    gdbusCall.start(u"gdbus"_s, {u"call"_s, u"--session"_s, u"--dest"_s, unique, u"--object-path"_s,
+                                 u"/org/veltrano/Veltrano"_s, u"--method"_s, u"org.veltrano.Veltrano1.Apply"_s,
+                                 u"['--in', '1m', '--start']"_s});
+    QVERIFY(QTest::qWaitFor([&] { return gdbusCall.state() == QProcess::NotRunning; }, 15000));
+    QCOMPARE(QString::fromUtf8(gdbusCall.readAllStandardOutput()).trimmed(),
+             u"(75, 'veltrano: the running Veltrano is quitting\\n')"_s);
+    QVERIFY(m_requests.isEmpty());
+    {
+        DBusInstanceServer next(other);
+        QCOMPARE(next.claim(Name).outcome, InstanceClaim::Outcome::Claimed);
+    }
+    QDBusConnection::disconnectFromBus(u"next copy"_s);
 }
 
 QTEST_GUILESS_MAIN(TestDBusInstance)

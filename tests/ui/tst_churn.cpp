@@ -154,10 +154,10 @@ void TestChurn::startStopCycles()
     Usage first;
     for (int cycle = 1; cycle <= 1000; ++cycle) {
         press();
-        QVERIFY(Running);
+        QVERIFY(IsRunning());
         QCOMPARE(f->stepSeconds(1), 1);
         press();
-        QVERIFY(!Running);
+        QVERIFY(!IsRunning());
         if (cycle == 1)
             first = Measure(*f);
     }
@@ -171,9 +171,9 @@ void TestChurn::firedRuns()
     Usage first;
     for (int run = 1; run <= 200; ++run) {
         press();
-        QVERIFY(Running);
+        QVERIFY(IsRunning());
         QCOMPARE(f->advance(60'000), 60);
-        QVERIFY(!Running);
+        QVERIFY(!IsRunning());
         if (run == 1)
             first = Measure(*f);
     }
@@ -186,17 +186,17 @@ void TestChurn::longestCountdownFiresAtItsDeadline()
     setCountdown(99, 59);
     QCOMPARE(f->control<QLabel>("lblHour1")->text() + f->control<QLabel>("lblMinute1")->text(), u"9959"_s);
     press();
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     // Days pass in one step (the machine asleep, or simply a long wait): the first wake after
     // them shows the second left, and nothing fires a millisecond early.
     const qint64 deadlineMs = (99 * 3600 + 59 * 60) * 1000LL;
     f->clock.advanceMs(deadlineMs - 1);
     QCOMPARE(f->fireDue(), 1);
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QCOMPARE(f->control<QLabel>("lblSecond1")->text(), u"01"_s);
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->advance(1), 1);
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
     QCOMPARE(f->advance(10'000), 0);
     QCOMPARE(f->actions.performed.size(), 1);

@@ -227,8 +227,7 @@ void TestMainWindow::startupState()
 
     // Nothing runs: no tick armed, idle pictures, the tray at rest with its hint.
     QVERIFY(!f->timer.isArmed());
-    QVERIFY(!Running);
-    QVERIFY(!FireOnStop);
+    QVERIFY(!IsRunning());
     QVERIFY(TargetMinuteText.isEmpty());
     const qreal dpr = window.devicePixelRatioF();
     const auto *start = f->control<SkinButton>("rbtnStartOrStop1");
@@ -518,7 +517,7 @@ void TestMainWindow::closeButtonQuits()
 {
     // A run in progress ends without its action.
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
 
     QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
     QCOMPARE(WindowFixture::execUntilQuit([this] { WindowFixture::click(f->control<SkinButton>("rbtnClose1")); }), 0);

@@ -129,7 +129,7 @@ void TestRun::startAndUserStop()
     const qreal dpr = f->window->devicePixelRatioF();
 
     pressStart();
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QVERIFY(f->timer.isArmed());
     // Exactly the schedule inputs are locked; the list and the settings page stay usable.
     const auto running = Snapshot(f->window.get());
@@ -148,8 +148,7 @@ void TestRun::startAndUserStop()
 
     // The user's press stops the run and performs nothing; the displays show the inputs again.
     pressStart();
-    QVERIFY(!Running);
-    QVERIFY(!FireOnStop);
+    QVERIFY(!IsRunning());
     QVERIFY(!f->timer.isArmed());
     QVERIFY(!tray->animate());
     QVERIFY(!f->overlay->isVisible());
@@ -165,7 +164,7 @@ void TestRun::startAndUserStop()
         QCOMPARE(f->clock.now().time(), QTime(12, 0, 36)); // 12:06 is still more than 5 minutes ahead
     pressStart();
     QVERIFY(f->notices.notices().isEmpty());
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
 }
 
 void TestRun::banner_data()
@@ -211,7 +210,7 @@ void TestRun::countdownFires()
     QCOMPARE(digits(), u"00:01:00"_s);
 
     pressStart();
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QCOMPARE(f->stepSeconds(1), 1);
     QCOMPARE(digits(), u"00:00:59"_s);
     QCOMPARE(f->window->trayIcon()->hint(), u"Veltrano-双击显示主窗体\r\n剩余 00:00:59"_s);
@@ -220,7 +219,7 @@ void TestRun::countdownFires()
     // Not a millisecond early...
     QCOMPARE(f->advance(58'999), 58);
     QCOMPARE(digits(), u"00:00:01"_s);
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->alarmSound.plays, 0);
 
@@ -237,8 +236,7 @@ void TestRun::countdownFires()
     f->actions.onPerform = nullptr;
     f->alarmSound.onPlay = nullptr;
     QCOMPARE(setBackAtAction, std::optional<bool>(alarm));
-    QVERIFY(!Running);
-    QVERIFY(!FireOnStop);
+    QVERIFY(!IsRunning());
     QVERIFY(!f->timer.isArmed());
     if (alarm) {
         QVERIFY(f->actions.performed.isEmpty());
@@ -304,7 +302,7 @@ void TestRun::reminderCues()
         if (tick == 61)
             QCOMPARE(digits(), u"00:00:59"_s);
     }
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QVERIFY(!f->reminderSound.looping);
     QVERIFY(!f->overlay->isVisible());
     QCOMPARE(f->alarmSound.plays, 1);
@@ -330,7 +328,7 @@ void TestRun::leadNotANumber()
     // No reminder for those ticks, and no message about it.
     QCOMPARE(f->reminderSound.plays, 1);
     QVERIFY(f->notices.notices().isEmpty());
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
 
     QTest::keyClicks(lead, u"1"_s);
     f->stepSeconds(1);
@@ -354,9 +352,9 @@ void TestRun::lateWake()
 
     // The run still ends at 60 s, not a moment later.
     f->advance(started + 59'999 - f->clock.bootMs());
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     f->advance(1);
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QCOMPARE(f->clock.bootMs() - started, 60'000);
     QCOMPARE(f->alarmSound.plays, 1);
 }
@@ -374,7 +372,7 @@ void TestRun::sleepPastDeadline()
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->fireDue(), 1);
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
 }
 
 void TestRun::wallClockJump()
@@ -389,14 +387,14 @@ void TestRun::wallClockJump()
         f->clock.jumpWallMs(jump);
         Q_EMIT f->timer.wallClockChanged();
         QCOMPARE(digits(), u"00:00:50"_s);
-        QVERIFY(Running);
+        QVERIFY(IsRunning());
     }
 
     f->advance(started + 59'999 - f->clock.bootMs());
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QCOMPARE(digits(), u"00:00:01"_s);
     f->advance(1);
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QCOMPARE(f->alarmSound.plays, 1);
 }
 
@@ -410,7 +408,7 @@ void TestRun::atTimeRun()
     f->clock.advanceMs(500);
 
     pressStart();
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QVERIFY(!f->timer.armedOnBootClock());
     QCOMPARE(f->msUntilWake(), 500); // at 12:00:30.5: the next whole second of the clock
 
@@ -432,7 +430,7 @@ void TestRun::atTimeRun()
     // The last wake before the target lands on the target itself.
     f->advance(target.toMSecsSinceEpoch() - 1 - f->clock.now().toMSecsSinceEpoch());
     QCOMPARE(f->clock.now().time(), QTime(12, 5, 59, 999));
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QCOMPARE(label->text(), u"2024-05-01 12:05:59"_s);
     QCOMPARE(f->overlay->remainingText(), u"00:00:01"_s);
     QVERIFY(f->actions.performed.isEmpty());
@@ -440,7 +438,7 @@ void TestRun::atTimeRun()
 
     QCOMPARE(f->advance(1), 1);
     QCOMPARE(f->clock.now(), target);
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
     // The target label shows the pickers' target again; the overlay is hidden but stays on
     // top for the rest of its life.
@@ -475,7 +473,7 @@ void TestRun::atTimePassedUnseen()
         QCOMPARE(f->fireDue(), 1);
     }
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
 }
 
 QTEST_MAIN(TestRun)

@@ -272,7 +272,7 @@ void TestSchedule::pickedDate()
     notices = f->notices.take();
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().text, StartRefused);
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
 }
 
 void TestSchedule::startRefused()
@@ -291,7 +291,7 @@ void TestSchedule::startRefused()
     QCOMPARE(notices.first().icon, QMessageBox::Information);
 
     // Nothing else changes.
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QVERIFY(!f->timer.isArmed());
     QVERIFY(!f->window->trayIcon()->animate());
     QCOMPARE(start->upPicture().toImage(), idle);
@@ -301,7 +301,7 @@ void TestSchedule::startRefused()
     f->control<QTimeEdit>("dtpTime1")->setTime(QTime(12, 6));
     WindowFixture::click(start);
     QVERIFY(f->notices.take().isEmpty());
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
 }
 
 void TestSchedule::reminderCheckBox()
@@ -345,7 +345,7 @@ void TestSchedule::forwardedCountdowns()
         QCOMPARE(answer.status, 0);
     }
     QCOMPARE((QList<int>{spinner("seHour1")->value(), spinner("seMinute1")->value()}), spinners);
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
 }
 
 void TestSchedule::forwardedDuringRun()
@@ -360,12 +360,17 @@ void TestSchedule::forwardedDuringRun()
     const InstanceAnswer near = apply({u"--at"_s, u"12:03"_s, u"--start"_s});
     QCOMPARE(near.status, 2);
     QVERIFY2(near.message.contains(u"请输入正确的时间"_s), qPrintable(near.message));
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
+    // ... and shown where the user looks: the window with the box its own button would show.
+    f->window->hide();
+    QTRY_COMPARE(f->notices.notices().size(), 1);
+    QCOMPARE(f->notices.take().first().text, TfShutDown1::StartRefusalText());
+    QVERIFY(f->window->isVisible());
 
     QCOMPARE(apply({u"--action"_s, u"关机"_s, u"--in"_s, u"1m"_s, u"--start"_s}).status, 0);
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     const ScheduleStatus status = ScheduleFromMap(f->window->AnswerInstanceRequest({InstanceCall::Status, {}}).schedule);
-    QCOMPARE(status, (ScheduleStatus{true, u"关机"_s, true, 60, halfPastNoonMinute().addSecs(60)}));
+    QCOMPARE(status, (ScheduleStatus{true, u"关机"_s, true, 60, halfPastNoonMinute().addSecs(60), false, {}}));
 
     // The inputs and the start are locked during the run; nothing of the request is applied.
     const auto before = Snapshot(f->window.get());
@@ -376,6 +381,9 @@ void TestSchedule::forwardedDuringRun()
         QVERIFY2(refused.message.contains(u"already running"_s), qPrintable(refused.message));
     }
     QCOMPARE(ChangedControls(before, Snapshot(f->window.get())), QStringList());
+    QTRY_COMPARE(f->notices.notices().size(), 4);
+    for (const Notice &notice : f->notices.take())
+        QCOMPARE(notice.text, u"计划正在运行，请先停止当前计划。"_s);
     // The action's list stays open during a run, as in the window.
     QCOMPARE(apply({u"--action"_s, u"lock"_s}).status, 0);
     QCOMPARE(f->control<QComboBox>("cbxShutdownItem1")->currentText(), u"锁定"_s);
@@ -385,7 +393,7 @@ void TestSchedule::forwardedDuringRun()
     QVERIFY(wrong.message.startsWith(u"veltrano: --in '5x'"_s));
 
     QCOMPARE(f->window->AnswerInstanceRequest({InstanceCall::Cancel, {}}).status, 0);
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
     QVERIFY(f->actions.performed.isEmpty());
 }
 

@@ -303,7 +303,7 @@ void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
         return title + u'|' + text;
     };
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     f->stepSeconds(1);
     const QString hint = f->window->trayIcon()->hint();
     QVERIFY2(hint.contains(u"剩余 "_s), qPrintable(hint));
@@ -314,7 +314,7 @@ void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
     QVERIFY(later != remaining);
     QTRY_VERIFY2(toolTip().contains(later), qPrintable(toolTip() + u" / "_s + later));
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
-    QVERIFY(!Running);
+    QVERIFY(!IsRunning());
 }
 
 void TestTrayStatusNotifier::watcherGoneAndBack()
@@ -350,7 +350,7 @@ void TestTrayStatusNotifier::menuQuitEntryEndsARunWithoutItsAction()
 {
     QVERIFY(!m_item.isEmpty());
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
-    QVERIFY(Running);
+    QVERIFY(IsRunning());
     QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
     QCOMPARE(WindowFixture::execUntilQuit([this] { clickEntry(u"退出"_s); }), 0);
     QCOMPARE(aboutToQuit.count(), 1);

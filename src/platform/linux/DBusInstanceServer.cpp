@@ -3,65 +3,81 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusReply>
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace veltrano {
+
 namespace {
 
 const QString AccessDenied = QStringLiteral("org.veltrano.Veltrano1.Error.AccessDenied");
 
+QDBusMessage busCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+} // namespace
+
 // The object at /org/veltrano/Veltrano. Each method first makes sure that the caller runs as
-// this program's user: a bus may be configured to let other users in.
+// this program's user: a bus may be configured to let other users in. Every method answers
+// with the status table of InstanceProtocol.h.
 class InstanceObject final : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.veltrano.Veltrano1")
 
 public:
-    InstanceObject(InstanceServer::Handler handler, QObject *parent)
-        : QObject(parent)
-        , m_handler(std::move(handler))
-    {
-    }
+    using QObject::QObject;
+
+    InstanceServer::Handler handler;
+    bool released = false;
 
 public Q_SLOTS:
-    Q_SCRIPTABLE void Show()
+    Q_SCRIPTABLE int Show(QString &message)
     {
-        if (callerIsThisUser())
-            m_handler({InstanceCall::Show, {}});
+        return answer({InstanceCall::Show, {}}, message).status;
     }
 
     Q_SCRIPTABLE int Apply(const QStringList &arguments, QString &message)
     {
-        if (!callerIsThisUser())
-            return 0;
-        const InstanceAnswer answer = m_handler({InstanceCall::Apply, arguments});
-        message = answer.message;
-        return answer.status;
+        return answer({InstanceCall::Apply, arguments}, message).status;
     }
 
     Q_SCRIPTABLE QVariantMap Status()
     {
-        if (!callerIsThisUser())
-            return {};
-        return m_handler({InstanceCall::Status, {}}).schedule;
+        QString message;
+        const InstanceAnswer answered = answer({InstanceCall::Status, {}}, message);
+        // A quitting copy says so in the dictionary; nothing runs in it any more.
+        if (answered.status == ResidentQuitting)
+            return {{QStringLiteral("running"), false}, {QStringLiteral("quitting"), true}};
+        return answered.schedule;
     }
 
-    Q_SCRIPTABLE bool Cancel(QString &message)
+    Q_SCRIPTABLE int Cancel(QString &message)
     {
-        if (!callerIsThisUser())
-            return false;
-        const InstanceAnswer answer = m_handler({InstanceCall::Cancel, {}});
-        message = answer.message;
-        return answer.status == 0;
+        return answer({InstanceCall::Cancel, {}}, message).status;
     }
 
 private:
+    InstanceAnswer answer(const InstanceRequest &request, QString &message)
+    {
+        InstanceAnswer answered;
+        if (!callerIsThisUser())
+            return answered;
+        if (released || !handler)
+            answered = {ResidentQuitting, QStringLiteral("veltrano: the running Veltrano is quitting\n"), {}};
+        else if (!IsRequestWithinBounds(request))
+            answered = OversizedRequestAnswer();
+        else
+            answered = handler(request);
+        message = answered.message;
+        return answered;
+    }
+
     bool callerIsThisUser()
     {
         const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
@@ -71,11 +87,7 @@ private:
                                                     "reach it"));
         return false;
     }
-
-    InstanceServer::Handler m_handler;
 };
-
-} // namespace
 
 DBusInstanceServer::DBusInstanceServer(QDBusConnection bus, QObject *parent)
     : InstanceServer(parent)
@@ -85,37 +97,57 @@ DBusInstanceServer::DBusInstanceServer(QDBusConnection bus, QObject *parent)
 
 DBusInstanceServer::~DBusInstanceServer()
 {
-    if (m_registered)
+    release();
+    if (m_object)
         m_bus.unregisterObject(QLatin1String(InstanceObjectPath));
 }
 
-void DBusInstanceServer::serve(const QString &name, Handler handler)
+InstanceClaim DBusInstanceServer::claim(const QString &name)
 {
-    if (!m_bus.isConnected())
-        return;
+    if (!m_bus.isConnected()) {
+        const QString why = m_bus.lastError().message();
+        return {InstanceClaim::Outcome::NoChannel,
+                QStringLiteral("no session bus") + (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why))};
+    }
     m_name = name;
-    auto *object = new InstanceObject(std::move(handler), this);
-    m_registered = m_bus.registerObject(QLatin1String(InstanceObjectPath), object,
-                                        QDBusConnection::ExportScriptableSlots);
-    // Asked without waiting: the window is not held up by the bus.
+    // Never queued: a copy waiting in line for the name would be a second copy.
     constexpr uint DoNotQueue = 0x4;
-    QDBusMessage request = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    constexpr uint PrimaryOwner = 1;
+    constexpr uint AlreadyOwner = 4;
+    QDBusMessage request = busCall(QStringLiteral("RequestName"));
     request << name << DoNotQueue;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const QDBusPendingReply<uint> reply = *watcher;
-        constexpr uint PrimaryOwner = 1;
-        m_owner = reply.isValid() && reply.value() == PrimaryOwner;
-        if (!m_owner) {
-            // Started at the same moment as another copy, which was first.
-            std::fprintf(stderr, "veltrano: another Veltrano took %s in this session first; this one runs alone\n",
-                         qPrintable(m_name));
-        }
-        Q_EMIT nameSettled(m_owner);
-    });
+    const QDBusMessage reply = m_bus.call(request, QDBus::Block);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        return {InstanceClaim::Outcome::NoChannel,
+                QStringLiteral("the session bus refused the name %1 (%2)").arg(name, reply.errorMessage())};
+    }
+    const uint answer = reply.arguments().value(0).toUInt();
+    m_owner = answer == PrimaryOwner || answer == AlreadyOwner;
+    return {m_owner ? InstanceClaim::Outcome::Claimed : InstanceClaim::Outcome::Taken, {}};
+}
+
+void DBusInstanceServer::serve(Handler handler)
+{
+    if (!m_bus.isConnected() || !m_owner)
+        return;
+    if (!m_object) {
+        m_object = new InstanceObject(this);
+        m_bus.registerObject(QLatin1String(InstanceObjectPath), m_object, QDBusConnection::ExportScriptableSlots);
+    }
+    m_object->handler = std::move(handler);
+}
+
+void DBusInstanceServer::release()
+{
+    if (m_object)
+        m_object->released = true;
+    if (!m_owner)
+        return;
+    m_owner = false;
+    // Synchronous: once this returns, a new launch claims the name and runs.
+    QDBusMessage request = busCall(QStringLiteral("ReleaseName"));
+    request << m_name;
+    m_bus.call(request, QDBus::Block);
 }
 
 } // namespace veltrano

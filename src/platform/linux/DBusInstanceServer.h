@@ -6,6 +6,8 @@
 
 namespace veltrano {
 
+class InstanceObject;
+
 // The session's running copy on the session bus: owns the application id as a bus name
 // (never queued: a second owner would be a second copy) and serves org.veltrano.Veltrano1 at
 // /org/veltrano/Veltrano.
@@ -17,19 +19,17 @@ public:
     explicit DBusInstanceServer(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~DBusInstanceServer() override;
 
-    void serve(const QString &name, Handler handler) override;
+    InstanceClaim claim(const QString &name) override;
+    void serve(Handler handler) override;
+    void release() override;
 
-    // The name is ours (false until the bus has answered, and when another copy has it).
+    // The name is ours.
     bool owner() const { return m_owner; }
-
-Q_SIGNALS:
-    // The bus answered the request for the name.
-    void nameSettled(bool owner);
 
 private:
     QDBusConnection m_bus;
     QString m_name;
-    bool m_registered = false;
+    InstanceObject *m_object = nullptr;
     bool m_owner = false;
 };
 

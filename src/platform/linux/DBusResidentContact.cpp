@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 
+#include <unistd.h>
+
 namespace veltrano {
 namespace {
 
@@ -34,36 +36,39 @@ InstanceAnswer unexpected(const QString &what)
             {}};
 }
 
+InstanceAnswer statusAndText(const QString &method, const QList<QVariant> &values)
+{
+    if (values.size() != 2 || values.at(0).typeId() != QMetaType::Int || values.at(1).typeId() != QMetaType::QString)
+        return unexpected(method);
+    return {values.at(0).toInt(), values.at(1).toString(), {}};
+}
+
 InstanceAnswer readReply(InstanceCall call, const QList<QVariant> &values)
 {
-    switch (call) {
-    case InstanceCall::Show:
-        return {};
-    case InstanceCall::Apply:
-        if (values.size() != 2 || values.at(0).typeId() != QMetaType::Int || values.at(1).typeId() != QMetaType::QString)
-            return unexpected(QStringLiteral("Apply"));
-        return {values.at(0).toInt(), values.at(1).toString(), {}};
-    case InstanceCall::Status:
-        if (values.size() != 1 || !values.at(0).canConvert<QDBusArgument>())
-            return unexpected(QStringLiteral("Status"));
-        return {0, {}, qdbus_cast<QVariantMap>(values.at(0))};
-    case InstanceCall::Cancel:
-        if (values.size() != 2 || values.at(0).typeId() != QMetaType::Bool || values.at(1).typeId() != QMetaType::QString)
-            return unexpected(QStringLiteral("Cancel"));
-        return {values.at(0).toBool() ? 0 : 1, values.at(1).toString(), {}};
-    }
-    return unexpected(QStringLiteral("?"));
+    if (call != InstanceCall::Status)
+        return statusAndText(methodName(call), values);
+    if (values.size() != 1 || !values.at(0).canConvert<QDBusArgument>())
+        return unexpected(QStringLiteral("Status"));
+    const QVariantMap schedule = qdbus_cast<QVariantMap>(values.at(0));
+    if (schedule.value(QStringLiteral("quitting")).toBool())
+        return {ResidentQuitting, {}, {}};
+    return {0, {}, schedule};
+}
+
+QDBusMessage busCall(const QString &method, const QString &name)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), method);
+    ask << name;
+    return ask;
 }
 
 // Whether a copy still holds the name; when the bus cannot say, it is taken as held, so
 // that the caller hears of the failed call rather than seeing a second copy start.
 bool nameHasOwner(const QDBusConnection &bus, const QString &name)
 {
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    ask << name;
-    const QDBusMessage reply = bus.call(ask, QDBus::Block, ReplyTimeoutMs);
+    const QDBusMessage reply = bus.call(busCall(QStringLiteral("NameHasOwner"), name), QDBus::Block, ReplyTimeoutMs);
     return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool();
 }
 
@@ -77,6 +82,20 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
         return {ResidentContact::Outcome::NoChannel, {},
                 QStringLiteral("no session bus") + (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why))};
     }
+    const QString noOwner = QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+    // A bus may let other users in: the arguments go only to a copy of this user's.
+    const QDBusMessage owner = bus.call(busCall(QStringLiteral("GetConnectionUnixUser"), name), QDBus::Block,
+                                        ReplyTimeoutMs);
+    if (owner.type() == QDBusMessage::ErrorMessage && owner.errorName() == noOwner)
+        return {ResidentContact::Outcome::NoResident, {}, {}};
+    if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().value(0).toUInt() != ::getuid()) {
+        return {ResidentContact::Outcome::Foreign, {},
+                owner.type() == QDBusMessage::ReplyMessage
+                    ? QStringLiteral("%1 on the session bus belongs to a program of another user (uid %2)")
+                          .arg(name)
+                          .arg(owner.arguments().value(0).toUInt())
+                    : QStringLiteral("the session bus does not say who owns %1 (%2)").arg(name, owner.errorMessage())};
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(name, QLatin1String(InstanceObjectPath),
                                                        QLatin1String(InstanceInterface), methodName(request.call));
     // Nothing is started on the bus's behalf: no copy running means this launch is the first.
@@ -86,16 +105,26 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
     const QDBusMessage reply = bus.call(call, QDBus::Block, ReplyTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString error = reply.errorName();
+        if (error == QDBusError::errorString(QDBusError::ServiceUnknown) || error == noOwner)
+            return {ResidentContact::Outcome::NoResident, {}, {}};
+        // The name is held but the object is not there: the copy is still starting, or already
+        // ending.
+        if (error == QDBusError::errorString(QDBusError::UnknownObject)
+            || error == QDBusError::errorString(QDBusError::UnknownMethod)
+            || error == QDBusError::errorString(QDBusError::UnknownInterface))
+            return {ResidentContact::Outcome::Retry, {}, {}};
         // For a copy that ended after the call was routed to it (killed, or quitting) the bus
         // answers NoReply; its name is gone by then, and this launch becomes the first.
-        if (error == QDBusError::errorString(QDBusError::ServiceUnknown)
-            || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") || !nameHasOwner(bus, name))
+        if (!nameHasOwner(bus, name))
             return {ResidentContact::Outcome::NoResident, {}, {}};
         return {ResidentContact::Outcome::Answered,
                 {1, QStringLiteral("veltrano: the running Veltrano cannot be reached: %1\n").arg(reply.errorMessage()), {}},
                 {}};
     }
-    return {ResidentContact::Outcome::Answered, readReply(request.call, reply.arguments()), {}};
+    const InstanceAnswer answer = readReply(request.call, reply.arguments());
+    if (answer.status == ResidentQuitting)
+        return {ResidentContact::Outcome::Retry, {}, {}};
+    return {ResidentContact::Outcome::Answered, answer, {}};
 }
 
 } // namespace veltrano

@@ -63,6 +63,12 @@ TerminationSignals::~TerminationSignals()
         ::sigaction(signalNumber, &action, nullptr);
 }
 
+bool TerminationSignals::pending() const
+{
+    char byte = 0;
+    return g_pipe[0] >= 0 && ::recv(g_pipe[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+}
+
 void TerminationSignals::readPending()
 {
     unsigned char byte = 0;

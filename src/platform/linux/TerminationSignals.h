@@ -20,6 +20,9 @@ public:
     ~TerminationSignals() override;
     Q_DISABLE_COPY_MOVE(TerminationSignals)
 
+    // A signal has come that the event loop has not read yet.
+    bool pending() const;
+
 Q_SIGNALS:
     void received(int signalNumber);
 

@@ -6,7 +6,6 @@
 
 #include <QWinEventNotifier>
 
-#include <cstdio>
 
 namespace veltrano {
 
@@ -17,21 +16,38 @@ PipeInstanceServer::PipeInstanceServer(QObject *parent)
 
 PipeInstanceServer::~PipeInstanceServer() = default;
 
-void PipeInstanceServer::serve(const QString &name, Handler handler)
+InstanceClaim PipeInstanceServer::claim(const QString &name)
 {
     const win32::Win32Api &api = win32::RealWin32Api();
-    m_pipe = std::make_unique<win32::InstancePipeServer>(api);
-    const win32::Win32Result opened = m_pipe->open(win32::InstancePipeName(api, name.toStdWString()));
+    auto pipe = std::make_unique<win32::InstancePipeServer>(api);
+    const win32::Win32Result opened = pipe->open(win32::InstancePipeName(api, name.toStdWString()));
     if (!opened.ok) {
-        m_pipe.reset();
-        // Started at the same moment as another copy, which was first.
-        std::fprintf(stderr, "veltrano: later launches cannot reach this copy (%s); it runs alone\n",
-                     qPrintable(Win32Reason(opened)));
-        return;
+        // The pipe's first instance is another copy's (Wine says the pipe is busy).
+        if (opened.code == ERROR_ACCESS_DENIED || opened.code == ERROR_PIPE_BUSY)
+            return {InstanceClaim::Outcome::Taken, {}};
+        return {InstanceClaim::Outcome::NoChannel,
+                QStringLiteral("later launches cannot reach this copy (%1)").arg(Win32Reason(opened))};
     }
+    m_pipe = std::move(pipe);
+    return {InstanceClaim::Outcome::Claimed, {}};
+}
+
+void PipeInstanceServer::serve(Handler handler)
+{
+    if (!m_pipe)
+        return;
     m_handler = std::move(handler);
+    // A caller that came before this moment waits in the pipe; its event is already set.
     m_notifier = new QWinEventNotifier(m_pipe->event(), this);
     connect(m_notifier, &QWinEventNotifier::activated, this, &PipeInstanceServer::onEvent);
+}
+
+void PipeInstanceServer::release()
+{
+    // A launch from now on finds no pipe and becomes the session's copy.
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_pipe.reset();
 }
 
 void PipeInstanceServer::onEvent()
@@ -52,9 +68,9 @@ void PipeInstanceServer::onEvent()
     if (!payload)
         return;
     const std::optional<InstanceRequest> request = DecodeRequest(*payload);
-    const InstanceAnswer answer = request
-        ? m_handler(*request)
-        : InstanceAnswer{CommandLineRefused, QStringLiteral("veltrano: a request this copy cannot read\n"), {}};
+    InstanceAnswer answer{CommandLineRefused, QStringLiteral("veltrano: a request this copy cannot read\n"), {}};
+    if (request)
+        answer = IsRequestWithinBounds(*request) ? m_handler(*request) : OversizedRequestAnswer();
     const QByteArray frame = EncodeAnswer(answer);
     m_pipe->reply(std::string(frame.constData(), static_cast<size_t>(frame.size())));
     m_reader = {};

@@ -24,7 +24,9 @@ public:
     explicit PipeInstanceServer(QObject *parent = nullptr);
     ~PipeInstanceServer() override;
 
-    void serve(const QString &name, Handler handler) override;
+    InstanceClaim claim(const QString &name) override;
+    void serve(Handler handler) override;
+    void release() override;
 
 private:
     void onEvent();

@@ -37,6 +37,8 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
                 {1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read\n"), {}},
                 {}};
     }
+    if (answer->status == ResidentQuitting)
+        return {ResidentContact::Outcome::Retry, {}, {}};
     return {ResidentContact::Outcome::Answered, *answer, {}};
 }
 

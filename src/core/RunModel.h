@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ActionCatalogue.h"
+#include "InstanceProtocol.h"
+#include "TickEngine.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+
+namespace veltrano {
+
+class Clock;
+class WakeTimer;
+
+// A schedule as the inputs hold it.
+struct RunSchedule
+{
+    ActionKind action = ActionKind::Alarm;
+    bool countdown = true;
+    qint64 seconds = 0; // countdown: its length
+    QDateTime target;   // at-time: the start of the target minute
+
+    friend bool operator==(const RunSchedule &, const RunSchedule &) = default;
+};
+
+// The run: what is scheduled, its deadline on the injected clocks, the tick that counts it down
+// and fires it, and the alarm that rings afterwards. The window, the tray, the overlay, the
+// command line and the instance channels all drive this one object and read its state.
+class RunModel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    RunModel(const Clock &clock, WakeTimer *timer, QObject *parent = nullptr);
+
+    // Whether a start with this schedule is accepted now: a countdown of at least a minute, a
+    // target at least 5 whole minutes ahead.
+    bool accepts(const RunSchedule &schedule) const;
+    // Starts a run; false, with nothing changed, when the schedule is refused or a run goes.
+    bool start(const RunSchedule &schedule);
+    // The user's stop: the run ends without its action.
+    void stop();
+    // The action list may change during a run; the firing performs what it shows then.
+    void setAction(ActionKind action);
+    // Silences a ringing alarm.
+    void stopAlarm();
+    // Stops whatever goes, the run and a ringing alarm; false when there was nothing.
+    bool cancel();
+    // The alarm that a firing started rings from now on (the window plays it).
+    void startAlarm();
+
+    bool isRunning() const { return m_running; }
+    bool isAlarmRinging() const { return m_alarmSince.isValid(); }
+    const RunSchedule &schedule() const { return m_schedule; }
+    // What is scheduled, with the same whole seconds the digits and the overlay show.
+    ScheduleStatus status() const;
+
+    // The settings a tick reads, asked afresh at every tick.
+    void setOptionsSource(std::function<TickOptions()> source) { m_options = std::move(source); }
+
+    // One tick of the run: the wake timer's handler calls it when the timer wakes.
+    void tick();
+
+Q_SIGNALS:
+    void started();
+    // A tick that did not end the run.
+    void ticked(const TickOutcome &outcome);
+    // The schedule was reached: the run has ended and its action is due.
+    void fired(ActionKind action, const TickOutcome &outcome);
+    // The user (or a caller) stopped the run; nothing is performed.
+    void stopped();
+    void alarmStarted();
+    void alarmStopped();
+
+private:
+    TickOutcome outcomeNow(const TickOptions &options) const;
+    void armNextTick();
+
+    const Clock &m_clock;
+    WakeTimer *m_timer;
+    std::function<TickOptions()> m_options;
+    RunSchedule m_schedule;
+    bool m_running = false;
+    qint64 m_deadlineBootMs = 0;
+    QDateTime m_alarmSince;
+};
+
+} // namespace veltrano
