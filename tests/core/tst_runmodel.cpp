@@ -1,0 +1,229 @@
+// The run model on a fake clock: start, stop, firing, the alarm it leaves ringing, the action
+// changed during a run, and the status every entrance reads, in both kinds of schedule.
+#include "RunModel.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace veltrano;
+using namespace veltrano::test;
+
+Q_DECLARE_METATYPE(veltrano::RunSchedule)
+
+namespace {
+
+// 12:00:30.4 on the wall clock: off the whole second, as a user's click is.
+QDateTime clickMoment()
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 30, 400));
+}
+
+RunSchedule countdown(qint64 seconds, ActionKind action = ActionKind::PowerOff)
+{
+    return {action, true, seconds, {}};
+}
+
+RunSchedule atTime(const QDateTime &target, ActionKind action = ActionKind::PowerOff)
+{
+    return {action, false, 0, target};
+}
+
+} // namespace
+
+class TestRunModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void accepts_data();
+    void accepts();
+    void firesAtItsDeadline_data();
+    void firesAtItsDeadline();
+    void statusMatchesTheDigits_data();
+    void statusMatchesTheDigits();
+    void stopPerformsNothing();
+    void alarmRingsUntilCancelled();
+    void actionChangedDuringRun();
+
+private:
+    // Moves the clocks a millisecond at a time, firing the timer when due, until the run ends
+    // or limitMs has passed; the milliseconds it took.
+    qint64 runUntilEnd(qint64 limitMs);
+
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakeWakeTimer> m_timer;
+    std::unique_ptr<RunModel> m_run;
+};
+
+void TestRunModel::init()
+{
+    m_clock = std::make_unique<FakeClock>();
+    m_clock->setNow(clickMoment());
+    m_timer = std::make_unique<FakeWakeTimer>(*m_clock);
+    m_run = std::make_unique<RunModel>(*m_clock, m_timer.get());
+    connect(m_timer.get(), &WakeTimer::woke, m_run.get(), &RunModel::tick);
+}
+
+qint64 TestRunModel::runUntilEnd(qint64 limitMs)
+{
+    qint64 passed = 0;
+    while (m_run->isRunning() && passed < limitMs) {
+        // Jump to the armed moment: the timer never fires early, and the model re-arms itself.
+        const qint64 armedAt = m_timer->armedAt();
+        const qint64 now = m_timer->armedOnBootClock() ? m_clock->bootMs() : m_clock->now().toMSecsSinceEpoch();
+        const qint64 step = qMax<qint64>(armedAt - now, 0);
+        m_clock->advanceMs(step);
+        passed += step;
+        if (!m_timer->fireDue())
+            return -1;
+    }
+    return passed;
+}
+
+void TestRunModel::accepts_data()
+{
+    QTest::addColumn<RunSchedule>("schedule");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("countdown 1 min") << countdown(60) << true;
+    QTest::newRow("countdown 59 s") << countdown(59) << false;
+    QTest::newRow("countdown 0") << countdown(0) << false;
+    QTest::newRow("at 12:06, now 12:00:30") << atTime(clickMoment().addSecs(330).addMSecs(-400)) << true;
+    QTest::newRow("at 12:05, now 12:00:30") << atTime(clickMoment().addSecs(270).addMSecs(-400)) << false;
+    QTest::newRow("at-time without a target") << atTime({}) << false;
+}
+
+void TestRunModel::accepts()
+{
+    QFETCH(RunSchedule, schedule);
+    QFETCH(bool, accepted);
+    QSignalSpy started(m_run.get(), &RunModel::started);
+    QCOMPARE(m_run->accepts(schedule), accepted);
+    QCOMPARE(m_run->start(schedule), accepted);
+    QCOMPARE(m_run->isRunning(), accepted);
+    QCOMPARE(started.size(), accepted ? 1 : 0);
+    QCOMPARE(m_timer->isArmed(), accepted);
+    // A second start while one runs changes nothing.
+    if (accepted)
+        QVERIFY(!m_run->start(countdown(120)));
+}
+
+void TestRunModel::firesAtItsDeadline_data()
+{
+    QTest::addColumn<RunSchedule>("schedule");
+    QTest::addColumn<qint64>("expectedMs");
+    QTest::newRow("countdown 1 min") << countdown(60) << qint64(60'000);
+    QTest::newRow("countdown 1 h 30 min") << countdown(5400) << qint64(5'400'000);
+    // An at-time fires at the first moment of its minute, whatever the click's milliseconds.
+    QTest::newRow("at 12:06") << atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 6))) << qint64(329'600);
+}
+
+void TestRunModel::firesAtItsDeadline()
+{
+    QFETCH(RunSchedule, schedule);
+    QFETCH(qint64, expectedMs);
+    QSignalSpy fired(m_run.get(), &RunModel::fired);
+    QSignalSpy stopped(m_run.get(), &RunModel::stopped);
+    QSignalSpy ticked(m_run.get(), &RunModel::ticked);
+    QVERIFY(m_run->start(schedule));
+    QCOMPARE(runUntilEnd(expectedMs + 5000), expectedMs);
+    QCOMPARE(fired.size(), 1);
+    QCOMPARE(fired.first().first().value<ActionKind>(), ActionKind::PowerOff);
+    QVERIFY(fired.first().at(1).value<TickOutcome>().fire);
+    // Fired, not stopped by someone; the timer is idle afterwards.
+    QCOMPARE(stopped.size(), 0);
+    QVERIFY(!m_run->isRunning());
+    QVERIFY(!m_timer->isArmed());
+    QVERIFY(!ticked.isEmpty());
+    QVERIFY(!ticked.last().first().value<TickOutcome>().fire);
+    QCOMPARE(m_run->status(), ScheduleStatus{});
+}
+
+void TestRunModel::statusMatchesTheDigits_data()
+{
+    QTest::addColumn<RunSchedule>("schedule");
+    QTest::addColumn<qint64>("afterMs");
+    QTest::addColumn<QString>("remaining");
+    QTest::newRow("countdown at its start") << countdown(600) << qint64(0) << u"00:10:00"_s;
+    QTest::newRow("countdown mid-second") << countdown(600) << qint64(1500) << u"00:09:59"_s;
+    // The date-time case once a second short: 12:10 from 12:00:30.4 is 9 min 29.6 s.
+    QTest::newRow("at-time mid-second") << atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 10))) << qint64(0)
+                                        << u"00:09:30"_s;
+    QTest::newRow("at-time 00:09:35") << atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 10, 5))) << qint64(0)
+                                      << u"00:09:35"_s;
+}
+
+void TestRunModel::statusMatchesTheDigits()
+{
+    QFETCH(RunSchedule, schedule);
+    QFETCH(qint64, afterMs);
+    QFETCH(QString, remaining);
+    const qint64 startBootMs = m_clock->bootMs();
+    QVERIFY(m_run->start(schedule));
+    m_clock->advanceMs(afterMs);
+    const ScheduleStatus status = m_run->status();
+    QVERIFY(status.running);
+    QCOMPARE(status.action, u"关机"_s);
+    QCOMPARE(status.countdown, schedule.countdown);
+    QCOMPARE(ScheduleToMap(status).value(u"remaining"_s).toString(), remaining);
+    // The digits, the overlay and the tray's hint show the same whole seconds.
+    const TickOutcome shown = schedule.countdown
+        ? CountdownTick(startBootMs + schedule.seconds * 1000, m_clock->bootMs(), {})
+        : AtTimeTick(schedule.target, m_clock->now(), {});
+    QCOMPARE(shown.remainingText, remaining);
+}
+
+void TestRunModel::stopPerformsNothing()
+{
+    QSignalSpy fired(m_run.get(), &RunModel::fired);
+    QSignalSpy stopped(m_run.get(), &RunModel::stopped);
+    QVERIFY(m_run->start(countdown(60)));
+    m_clock->advanceMs(30'000);
+    m_run->stop();
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(!m_timer->isArmed());
+    m_clock->advanceMs(60'000);
+    QVERIFY(!m_timer->fireDue());
+    QCOMPARE(fired.size(), 0);
+    QVERIFY(!m_run->cancel()); // nothing left to stop
+}
+
+void TestRunModel::alarmRingsUntilCancelled()
+{
+    // The window starts the alarm when an alarm run fires; the model then reports it until
+    // someone (the small button, --cancel) stops it.
+    connect(m_run.get(), &RunModel::fired, m_run.get(), [this](ActionKind action) {
+        if (action == ActionKind::Alarm)
+            m_run->startAlarm();
+    });
+    QSignalSpy stoppedRinging(m_run.get(), &RunModel::alarmStopped);
+    QVERIFY(m_run->start(countdown(60, ActionKind::Alarm)));
+    QCOMPARE(runUntilEnd(61'000), 60'000);
+    QVERIFY(m_run->isAlarmRinging());
+    const ScheduleStatus ringing = m_run->status();
+    QVERIFY(!ringing.running);
+    QVERIFY(ringing.alarmRinging);
+    QCOMPARE(ringing.ringingSince, clickMoment().addSecs(60));
+    // A new run may start while it rings; status then tells both, and cancel stops both.
+    QVERIFY(m_run->start(countdown(120)));
+    QVERIFY(m_run->status().running && m_run->status().alarmRinging);
+    QVERIFY(m_run->cancel());
+    QCOMPARE(stoppedRinging.size(), 1);
+    QCOMPARE(m_run->status(), ScheduleStatus{});
+    QVERIFY(!m_run->cancel());
+}
+
+void TestRunModel::actionChangedDuringRun()
+{
+    QSignalSpy fired(m_run.get(), &RunModel::fired);
+    QVERIFY(m_run->start(countdown(60)));
+    m_run->setAction(ActionKind::Lock);
+    QCOMPARE(m_run->status().action, u"锁定"_s);
+    QCOMPARE(runUntilEnd(61'000), 60'000);
+    QCOMPARE(fired.first().first().value<ActionKind>(), ActionKind::Lock);
+}
+
+QTEST_GUILESS_MAIN(TestRunModel)
+#include "tst_runmodel.moc"
