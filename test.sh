@@ -21,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 configure() {
     local dir=$1
