@@ -42,10 +42,13 @@ groups[windows-cross-build]="g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools
 groups[bench]="strace linux-perf python3-matplotlib libx11-dev libxi-dev util-linux"
 # The peer the full benchmark compares with (bench/run.sh without --short, as root).
 groups[bench-peer]="kshutdown"
+# A Debian 13 root for scripts/check-debian13.sh.
+groups[debian13]="debootstrap"
 
 usage() {
     echo "usage: ${0##*/} [--list] [run [--headless] | test | GROUP...]" >&2
-    echo "groups: build headless test-harness checks linux-desktops windows-cross-build bench bench-peer" >&2
+    echo "groups: build headless test-harness checks linux-desktops windows-cross-build bench bench-peer
+        debian13" >&2
     exit 2
 }
 

@@ -44,18 +44,18 @@ expected() {
 with_display=$(requested env -u WAYLAND_DISPLAY DISPLAY=:99)
 [[ -n $with_display ]] || fail "run.sh requested nothing: $(cat "$check_dir/run.out")"
 [[ $with_display == "$(expected build)" ]] ||
-    fail "with a display, run.sh requested: $(echo $with_display)"
+    fail "with a display, run.sh requested: ${with_display//$'\n'/ }"
 grep -qx qt6-base-dev <<<"$with_display" || fail "with a display, Qt is not requested"
 
 without_display=$(requested env -u DISPLAY -u WAYLAND_DISPLAY)
 [[ $without_display == "$(expected build headless)" ]] ||
-    fail "without a display, run.sh requested: $(echo $without_display)"
+    fail "without a display, run.sh requested: ${without_display//$'\n'/ }"
 grep -qx xvfb <<<"$without_display" || fail "without a display, Xvfb is not requested"
 
 # Nothing that only the tests use, unless run.sh needs it as well.
 test_world=$(comm -23 <(expected test-harness checks linux-desktops windows-cross-build bench \
     bench-peer) <(expected build headless))
 leaked=$(comm -12 <(echo "$without_display") <(echo "$test_world"))
-[[ -z $leaked ]] || fail "run.sh requested the tests' packages: $(echo $leaked)"
-echo "with a display: $(echo $with_display)"
+[[ -z $leaked ]] || fail "run.sh requested the tests' packages: ${leaked//$'\n'/ }"
+echo "with a display: ${with_display//$'\n'/ }"
 echo "without one, also: $(comm -13 <(echo "$with_display") <(echo "$without_display") | tr '\n' ' ')"
