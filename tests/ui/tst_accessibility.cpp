@@ -8,6 +8,7 @@
 #include "SkinButton.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
+#include "TryMacros.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -77,7 +78,10 @@ void TestAccessibility::init()
 {
     f = std::make_unique<WindowFixture>();
     QVERIFY(f->showWindow());
-    QApplication::setActiveWindow(f->window.get());
+    // The keyboard cases need the window active; asked as a user's click would, through the
+    // platform (QApplication::setActiveWindow is deprecated since Qt 6.5).
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
 }
 
 void TestAccessibility::cleanup()
@@ -162,9 +166,9 @@ void TestAccessibility::startButtonFollowsTheRun()
     // Pressed as a screen reader presses it.
     QVERIFY(iface->actionInterface());
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(iface->text(QAccessible::Name), u"停止"_s);
+    TRY_COMPARE(iface->text(QAccessible::Name), u"停止"_s);
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(iface->text(QAccessible::Name), u"开始"_s);
+    TRY_COMPARE(iface->text(QAccessible::Name), u"开始"_s);
 }
 
 void TestAccessibility::decorationIsNoWindowToVisit()
