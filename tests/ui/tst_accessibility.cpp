@@ -4,6 +4,7 @@
 // and a visible focus. On the offscreen platform; the AT-SPI bridge itself is tested end to end.
 #include "WindowFixture.h"
 
+#include "AssistiveTechnology.h"
 #include "ScreenFrameFlasher.h"
 #include "SkinButton.h"
 #include "TfMessage1.h"
@@ -56,6 +57,7 @@ class TestAccessibility : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,6 +75,13 @@ private Q_SLOTS:
 private:
     std::unique_ptr<WindowFixture> f;
 };
+
+// As main() does: Qt 6.8 makes and keeps a window's accessible interface while the window is
+// built, so the factory must be in place before the first window.
+void TestAccessibility::initTestCase()
+{
+    InstallAccessibleApplication();
+}
 
 void TestAccessibility::init()
 {
@@ -145,6 +154,10 @@ void TestAccessibility::everyFocusableControlIsNamed()
     for (QWidget *widget : f->window->findChildren<QWidget *>()) {
         // Qt's own parts (a spinner's text field) are spoken for by the control they belong to.
         if (widget->focusPolicy() == Qt::NoFocus || widget->objectName().startsWith(u"qt_"))
+            continue;
+        // A combo box's list lives in a popup window of its own, hidden until opened: the combo
+        // box is the control.
+        if (widget->window() != f->window.get())
             continue;
         const QAccessibleInterface *iface = accessible(widget);
         if (!iface
