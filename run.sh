@@ -11,7 +11,12 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-scripts/install-deps.sh
+# The virtual display's packages only when there is no desktop to show the window on.
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+    scripts/install-deps.sh run
+else
+    scripts/install-deps.sh run --headless
+fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRANO_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release --target veltrano
 

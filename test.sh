@@ -3,9 +3,10 @@
 #   build/asan   AddressSanitizer + UndefinedBehaviorSanitizer (skipped with VELTRANO_SKIP_ASAN=1)
 #   build/windows the Win32 backends, cross-built with mingw-w64 and run under Wine
 #   build/windows-app the whole program for Windows against Qt for Windows (built once per
-#                machine by scripts/build-qt-windows.sh, started first so that it overlaps the
-#                rest), its installer and archive, the core tests and the end-to-end cases
-#                under Wine (both skipped with VELTRANO_SKIP_WINDOWS=1)
+#                machine by scripts/build-qt-windows.sh, started first at full priority so that
+#                it overlaps the rest, with a progress line a minute), its installer and
+#                archive, the core tests and the end-to-end cases under Wine (both skipped
+#                with VELTRANO_SKIP_WINDOWS=1)
 #   build/bench-short a short benchmark run of the debug executable (skipped with
 #                VELTRANO_SKIP_BENCH=1): checks that every figure can be measured
 #   build/debug  the main suite, run last so that its summary ends the output
@@ -21,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 configure() {
     local dir=$1
@@ -97,13 +98,30 @@ run_suite() {
 }
 
 # Qt for Windows takes about 25 minutes the first time on a machine and nothing afterwards: it
-# starts first, last in line, and the Windows job waits for it.
+# starts first, at full priority, as the longest job of the run (the rest is niced), and the
+# Windows job waits for it. While it builds, a line a minute tells how far it got.
 qt_windows_pid=
+qt_windows_progress_pid=
 qt_windows_log=build/qt-windows.log
+# The step ninja reached, from its log in the build script's work folder: the prefix's name ends
+# in the recipe's hash, and the work folder beside it is named after the same hash.
+qt_windows_progress() {
+    local pid=$1 prefix work step started=$SECONDS
+    prefix=$(scripts/build-qt-windows.sh --print-prefix)
+    work=$(dirname "$prefix")/qt-build-${prefix##*-}
+    while sleep 60 && kill -0 "$pid" 2>/dev/null; do
+        step=$(tail -c 8192 "$work/build/build.log" 2>/dev/null |
+            sed -n 's|^\[\([0-9]*\)/\([0-9]*\)\].*|step \1 of \2|p' | tail -n 1)
+        echo "Qt for Windows: ${step:+building, }${step:-fetching and configuring} ($(((SECONDS - started) / 60)) min)"
+    done
+}
 if [[ ${VELTRANO_SKIP_WINDOWS:-0} != 1 ]]; then
     mkdir -p build
-    background scripts/build-qt-windows.sh >"$qt_windows_log" 2>&1 &
+    scripts/build-qt-windows.sh >"$qt_windows_log" 2>&1 &
     qt_windows_pid=$!
+    qt_windows_progress "$qt_windows_pid" &
+    qt_windows_progress_pid=$!
+    trap 'kill "$qt_windows_progress_pid" 2>/dev/null || true' EXIT
 fi
 
 configure build/debug -DCMAKE_BUILD_TYPE=Debug
@@ -154,7 +172,10 @@ if [[ -n $windows_pid ]]; then
     echo "== Windows: the backends, the program, its installer and its end-to-end cases under Wine (build/windows, build/windows-app)"
     cat "$windows_log"
 fi
-if [[ -n $qt_windows_pid ]] && ! wait "$qt_windows_pid"; then
+qt_windows_status=0
+[[ -z $qt_windows_pid ]] || wait "$qt_windows_pid" || qt_windows_status=$?
+[[ -z $qt_windows_progress_pid ]] || kill "$qt_windows_progress_pid" 2>/dev/null || true
+if ((qt_windows_status != 0)); then
     echo "== Qt for Windows failed to build"
     tail -n 40 "$qt_windows_log"
     windows_status=1

@@ -411,16 +411,19 @@ class Bench:
 
     # -- set-up
     def setup(self):
-        user = pwd.getpwnam(self.args.user)
-        self.uid, self.gid = user.pw_uid, user.pw_gid
-        # The peer runs as another user: let it reach the private buses and the display.
-        for variable in ('DBUS_SYSTEM_BUS_ADDRESS', 'DBUS_SESSION_BUS_ADDRESS'):
-            match = re.search(r'path=([^,;]+)', os.environ[variable])
-            socket_path = match.group(1)
-            os.chmod(os.path.dirname(socket_path), 0o711)
-            os.chmod(socket_path, 0o777)
-        subprocess.run(['xhost', f'+si:localuser:{self.args.user}'], check=True,
-                       stdout=subprocess.DEVNULL)
+        if self.args.user:
+            user = pwd.getpwnam(self.args.user)
+            self.uid, self.gid = user.pw_uid, user.pw_gid
+            # The peer runs as another user: let it reach the private buses and the display.
+            for variable in ('DBUS_SYSTEM_BUS_ADDRESS', 'DBUS_SESSION_BUS_ADDRESS'):
+                match = re.search(r'path=([^,;]+)', os.environ[variable])
+                socket_path = match.group(1)
+                os.chmod(os.path.dirname(socket_path), 0o711)
+                os.chmod(socket_path, 0o777)
+            subprocess.run(['xhost', f'+si:localuser:{self.args.user}'], check=True,
+                           stdout=subprocess.DEVNULL)
+        else:
+            self.uid, self.gid = os.getuid(), os.getgid()
 
         self.standins = os.path.join(self.work, 'stand-ins')
         os.mkdir(self.standins)
@@ -452,13 +455,15 @@ class Bench:
         own = {'HOME': 'home-own', 'XDG_RUNTIME_DIR': 'runtime-own'}
         peer = {'HOME': 'home-peer', 'XDG_RUNTIME_DIR': 'runtime-peer'}
         for folders, uid, gid in ((own, os.getuid(), os.getgid()), (peer, self.uid, self.gid)):
+            if folders is peer and not self.args.user:
+                continue
             for key, name in folders.items():
                 path = os.path.join(self.work, name)
                 os.mkdir(path, 0o700)
                 os.chown(path, uid, gid)
                 folders[key] = path
         self.own_env = dict(self.env, **own, XDG_CONFIG_HOME=os.path.join(own['HOME'], '.config'))
-        self.peer_env = dict(self.env, **peer, USER=self.args.user, LOGNAME=self.args.user,
+        self.peer_env = dict(self.env, **peer, USER=self.args.user or '', LOGNAME=self.args.user or '',
                              PATH=f'{self.standins}:/usr/local/bin:/usr/bin:/bin')
 
     def _wait_name(self, bus, name):
@@ -589,15 +594,18 @@ class Bench:
         # The PowerOff message leaving the program: sendmsg by Qt's D-Bus thread, seen by
         # perf trace (kernel tracepoints: the program is not stopped, unlike under strace).
         sends_path = os.path.join(self.work, f'perf-{process.pid}.txt')
-        time.sleep(max(0.0, (own or deadline) - 6 - time.time()))
-        perf = spawn(['perf', 'trace', '-T', '-e', 'sendmsg', '-o', sends_path, '-p', str(process.pid)])
+        perf = None
+        if not self.args.no_perf:
+            time.sleep(max(0.0, (own or deadline) - 6 - time.time()))
+            perf = spawn(['perf', 'trace', '-T', '-e', 'sendmsg', '-o', sends_path, '-p', str(process.pid)])
         call = self.monitor.wait_call('PowerOff', click, deadline + 15 - time.time())
-        time.sleep(0.3)
-        perf.send_signal(signal.SIGINT)
-        try:
-            perf.wait(10)
-        except subprocess.TimeoutExpired:
-            perf.kill()
+        if perf:
+            time.sleep(0.3)
+            perf.send_signal(signal.SIGINT)
+            try:
+                perf.wait(10)
+            except subprocess.TimeoutExpired:
+                perf.kill()
         if call is None:
             self.notes.append(f'A firing of Veltrano was not seen by the bus monitor; its trace: '
                               f'{read_trace(self.trace_path)}')
@@ -614,12 +622,14 @@ class Bench:
                 for mark in FIRING_MARKS:
                     if marks.get(mark):
                         record[f'fire_{mark}_ms'] = (marks[mark][-1] - own_mono) * 1000
-                offset = perf_clock_offset()
-                record['perf_clock_offset_ms'] = offset * 1000
-                sends = [t - offset for t in dbus_sends(sends_path) if t - offset >= own_mono - 0.5]
+                offset = perf_clock_offset() if perf else None
+                sends = []
+                if offset is not None:
+                    record['perf_clock_offset_ms'] = offset * 1000
+                    sends = [t - offset for t in dbus_sends(sends_path) if t - offset >= own_mono - 0.5]
                 if sends:
                     record['fire_sent_ms'] = (sends[0] - own_mono) * 1000
-                else:
+                elif offset is not None:
                     with open(sends_path, errors='replace') as f:
                         self.notes.append(f'perf trace saw no sendmsg of the D-Bus thread: {f.read(300)!r}')
             record['xdotool_return_after_release_ms'] = uncertainty
@@ -722,8 +732,9 @@ class Bench:
                 # One run each, the others inside Veltrano's minute of countdown.
                 def others():
                     self.run_bare()
-                    self.run_peer_idle()
-                    self.run_peer_countdown(fire=False)
+                    if self.args.user:
+                        self.run_peer_idle()
+                        self.run_peer_countdown(fire=False)
                 self.run_veltrano(during_wait=others)
                 self.run_veltrano_sni()
             else:
@@ -1005,12 +1016,12 @@ def check_complete(bench):
     missing = [f'veltrano-sni:{key}' for key in ('count_cpu_ms_min', 'wakeups_s', 'host_icon_reads')
                if not values(bench.results, 'veltrano-sni', key)]
     for key in [f'phase_{mark}_ms' for mark in PHASES] + [f'fire_{mark}_ms' for mark in FIRING_MARKS] \
-            + ['fire_sent_ms', 'idle_hidden_vcsw_min']:
+            + ([] if bench.args.no_perf else ['fire_sent_ms']) + ['idle_hidden_vcsw_min']:
         if not values(bench.results, 'veltrano', key):
             missing.append(f'veltrano:{key}')
     for key, _, _, applies in FIGURES:
         for program in applies:
-            if key == 'fire_ms' and program == 'peer' and bench.short:
+            if program == 'peer' and (bench.short and key == 'fire_ms' or not bench.args.user):
                 continue
             if not values(bench.results, program, key):
                 missing.append(f'{program}:{key}')
@@ -1025,7 +1036,10 @@ def main():
     parser.add_argument('--veltrano', required=True)
     parser.add_argument('--bare', required=True)
     parser.add_argument('--xmapwatch', required=True)
-    parser.add_argument('--user', required=True)
+    # Without --user the peer is left out (it runs as a user of its own, which needs root).
+    parser.add_argument('--user')
+    # perf's kernel tracepoints need root (or a lowered perf_event_paranoid).
+    parser.add_argument('--no-perf', action='store_true')
     parser.add_argument('--out', required=True)
     args = parser.parse_args()
 
@@ -1049,9 +1063,16 @@ def main():
         name = f'{date}-{number}'
     out_md = os.path.join(args.out, f'{name}.md')
     out_png = os.path.join(args.out, f'{name}-firing.png')
+    if not args.user:
+        bench.notes.append('KShutdown was left out (it runs as a user of its own, which only the full '
+                           'run adds).')
+    if args.no_perf:
+        bench.notes.append('Run without root: the PowerOff message leaving the program (perf trace) '
+                           'was not measured.')
     if bench.short:
         bench.notes.append('Short mode: one run each; KShutdown\'s firing is not measured, and the '
-                           'bare window and KShutdown ran during Veltrano\'s minute of countdown.')
+                           'bare window and KShutdown (when measured) ran during Veltrano\'s minute '
+                           'of countdown.')
     write_report(bench, out_md, out_png, meta)
     shutil.rmtree(bench.work, ignore_errors=True)
     log('results:', out_md)

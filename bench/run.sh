@@ -3,12 +3,15 @@
 # wake-ups while idle and while counting down, and how late a 60-second countdown powers off.
 # Everything runs on a private virtual display and private D-Bus buses (python-dbusmock answers
 # logind), and KShutdown runs as an unprivileged user with recording stand-ins for the shutdown
-# commands first on its PATH: nothing can power off the machine. Needs root (apt-get, useradd).
+# commands first on its PATH: nothing can power off the machine. The full run needs root: it adds
+# that user and traces with perf. The short run leaves KShutdown out, and works for a normal user
+# too (apt through sudo), without perf's trace then.
 #
 #   bench/run.sh            five interleaved rounds, about half an hour; writes
 #                           bench/results/DATE.md and bench/results/DATE-firing.png
-#   bench/run.sh --short    one run each in about 90 s, into build/bench/short-results; fails
-#                           only when a figure could not be measured
+#   bench/run.sh --short    one run each (KShutdown left out) in about 90 s, into
+#                           build/bench/short-results; fails only when a figure could not be
+#                           measured
 #
 # Environment: VELTRANO_BENCH_EXE (an existing veltrano executable to measure),
 # VELTRANO_BENCH_BUILD (build folder, default build/bench), VELTRANO_BENCH_ROUNDS,
@@ -26,24 +29,27 @@ case ${1:-} in
         ;;
 esac
 
-scripts/install-deps.sh
-# What only the benchmark needs.
-bench_packages=(kshutdown strace linux-perf python3-matplotlib libx11-dev libxi-dev util-linux)
-missing=()
-for package in "${bench_packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
-    [[ $status == ii* ]] || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "run.sh: installing ${missing[*]}"
-    apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-    "${apt[@]}" -qq update
-    "${apt[@]}" -y -qq --no-install-recommends install "${missing[@]}"
+# KShutdown runs as a system user of its own, which the full run adds (and the peer's package
+# with it): the benchmark's own opt-in. The short run that test.sh makes leaves both out.
+extra=()
+if ((short)); then
+    echo "bench/run.sh: short run: KShutdown is left out (the full run adds a user for it)"
+    scripts/install-deps.sh build headless test-harness bench
+elif ((EUID == 0)); then
+    user="veltrano-bench"
+    if ! id "$user" >/dev/null 2>&1; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+    fi
+    extra=(--user "$user")
+    scripts/install-deps.sh build headless test-harness bench bench-peer
+else
+    echo "bench/run.sh: the full run needs root (it adds a user for KShutdown and traces with perf)" >&2
+    exit 1
 fi
-
-user=veltrano-bench
-if ! id "$user" >/dev/null 2>&1; then
-    useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+# perf's kernel tracepoints need root.
+if ((EUID != 0)); then
+    echo "bench/run.sh: not root: perf's trace of the PowerOff message is left out"
+    extra+=(--no-perf)
 fi
 
 build=${VELTRANO_BENCH_BUILD:-build/bench}
@@ -72,4 +78,4 @@ fi
 exec scripts/with-virtual-display.sh scripts/with-private-buses.sh \
     /usr/bin/python3 bench/bench.py "${args[@]}" \
     --veltrano "$veltrano" --bare "$build/bare/bare-window" \
-    --xmapwatch "$build/xmapwatch" --user "$user" --out "$out"
+    --xmapwatch "$build/xmapwatch" "${extra[@]}" --out "$out"

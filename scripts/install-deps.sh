@@ -1,53 +1,91 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Veltrano need: only those that
-# are missing, and silently when nothing is. The one list of the project's packages.
+# Installs the Debian packages that Veltrano needs, in named groups: only those that are
+# missing, and silently when nothing is. The one list of the project's packages.
 #
-#   scripts/install-deps.sh
+#   scripts/install-deps.sh run [--headless]  building and running (run.sh); --headless adds
+#                                             the virtual display it uses without a desktop
+#   scripts/install-deps.sh test              everything test.sh runs
+#   scripts/install-deps.sh GROUP...          the named groups (see below)
+#   scripts/install-deps.sh --list WORD...    print the packages, one a line; install nothing
 #
-# The Windows cross-build group (MinGW-w64 and Wine, about 350 MB) is included, as test.sh runs
-# the Win32 tests under Wine; VELTRANO_WITH_WINDOWS=0 leaves it out.
+# With no word it installs what test.sh needs. VELTRANO_WITH_WINDOWS=0 leaves the Windows
+# cross-build group out of "test". apt runs through sudo when not root.
 set -euo pipefail
 
-# Build.
-packages=(
-    cmake g++ ninja-build
-    qt6-base-dev qt6-multimedia-dev libgl-dev libxext-dev
-    # The Song face that the build cuts down to the program's characters, and the tools.
-    fonts-arphic-uming fontconfig python3-fonttools
-)
-# Tests: a virtual display with a window manager and a tray host, screenshots, private D-Bus
-# buses with stand-in services, a sound server with a null sink, a clock of the program's own,
-# and the checks of the desktop files.
-packages+=(
-    xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick openbox trayer
-    dbus python3-dbusmock
-    pulseaudio pulseaudio-utils
-    libfaketime
-    desktop-file-utils appstream file dpkg-dev
-    clang libclang-rt-14-dev pkgconf
-    # The manual page rendered, the package checked by Debian's own checker, and the controls
-    # read through AT-SPI on a private accessibility bus.
-    man-db groff-base lintian at-spi2-core python3-pyatspi
-    # The window's Chinese texts read back from screenshots.
-    tesseract-ocr tesseract-ocr-chi-sim
-)
-# Real Wayland compositors for the desktop tests (headless mutter, weston and sway, with XWayland),
-# and Qt's wayland platform for the run without XWayland. sway's swaybar is also a real
-# StatusNotifierItem tray host: wayvnc gives sway's seat a pointer to click with, grim takes
-# screenshots; XFixes tells when an X11 tray host appears.
-packages+=(mutter weston sway xwayland qt6-wayland wayvnc grim libxfixes-dev)
-# Real panels with their own tray hosts, started after the program as at log-on: Xfce's panel
-# (its systray hosts both tray kinds) on Xvfb, and GNOME Shell headless with the AppIndicator
-# extension, on its own dconf settings.
-packages+=(xfce4-panel xfwm4 xfconf gnome-shell gnome-shell-extension-appindicator dconf-cli
-    dconf-gsettings-backend)
-# The Windows cross-build and its test runner (scripts/test-windows.sh); Qt for Windows is built
-# from Debian's source package with Qt's host tools (scripts/build-qt-windows.sh); the installer
-# is made with NSIS.
-windows_packages=(g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools nsis zip)
+declare -A groups
+# The compiler, Qt's Widgets, D-Bus and Multimedia, the X11 calls of the tray watch and the
+# screen flash, and the Song face that the build cuts down to the program's characters.
+groups[build]="cmake g++ ninja-build qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev
+    libxext-dev libxfixes-dev fonts-arphic-uming fontconfig python3-fonttools dbus"
+# What run.sh starts when there is no desktop: Xvfb with openbox and a trayer tray host, probed
+# with xprop, xwininfo and python3; xdotool waits for the window and ImageMagick takes the shot.
+groups[headless]="xvfb openbox trayer x11-utils xdotool imagemagick python3"
+# The tests' own world: stand-in services on private buses, a sound server with a null sink, a
+# clock of the program's own, screen blanking and the tests' X authority.
+groups[test-harness]="python3-dbusmock pulseaudio pulseaudio-utils libfaketime
+    x11-xserver-utils xauth"
+# Checks of the build and the package: the sanitizer and fuzzing compiler, the desktop files,
+# the .deb with Debian's own checker, the manual page, the controls read through AT-SPI, and
+# the window's Chinese texts read back from screenshots.
+groups[checks]="clang libclang-rt-dev pkgconf desktop-file-utils appstream file dpkg-dev
+    lintian man-db groff-base at-spi2-core python3-pyatspi tesseract-ocr tesseract-ocr-chi-sim"
+# Real desktops for the tray, window and monitor-off cases: headless mutter, weston and sway with
+# XWayland and Qt's wayland platform (swaybar is a real tray host; wayvnc gives sway's seat a
+# pointer, grim takes screenshots), Xfce's panel on Xvfb, GNOME Shell with AppIndicator.
+groups[linux-desktops]="mutter weston sway xwayland qt6-wayland wayvnc grim xfce4-panel xfwm4
+    xfconf gnome-shell gnome-shell-extension-appindicator dconf-cli dconf-gsettings-backend"
+# The Windows build and its runner: MinGW-w64 and Wine; Qt for Windows is built from Debian's
+# source package with Qt's host tools; the installer is made with NSIS, the archive with zip.
+groups[windows-cross-build]="g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools nsis zip"
+# The benchmark's measuring tools: system calls, perf's tracepoints, the firing plot, and the
+# small X client that watches windows map.
+groups[bench]="strace linux-perf python3-matplotlib libx11-dev libxi-dev util-linux"
+# The peer the full benchmark compares with (bench/run.sh without --short, as root).
+groups[bench-peer]="kshutdown"
+# A Debian 13 root for scripts/check-debian13.sh.
+groups[debian13]="debootstrap"
 
-if [[ ${VELTRANO_WITH_WINDOWS:-1} == 1 ]]; then
-    packages+=("${windows_packages[@]}")
+usage() {
+    echo "usage: ${0##*/} [--list] [run [--headless] | test | GROUP...]" >&2
+    echo "groups: build headless test-harness checks linux-desktops windows-cross-build bench bench-peer
+        debian13" >&2
+    exit 2
+}
+
+list=0
+if [[ ${1:-} == --list ]]; then
+    list=1
+    shift
+fi
+(($#)) || set -- test
+
+names=()
+while (($#)); do
+    case $1 in
+        run) names+=(build) ;;
+        --headless) names+=(headless) ;;
+        test)
+            names+=(build headless test-harness checks linux-desktops bench)
+            [[ ${VELTRANO_WITH_WINDOWS:-1} != 1 ]] || names+=(windows-cross-build)
+            ;;
+        *) [[ -n ${groups[$1]+set} ]] || usage; names+=("$1") ;;
+    esac
+    shift
+done
+
+packages=()
+declare -A seen
+for name in "${names[@]}"; do
+    for package in ${groups[$name]}; do
+        [[ -n ${seen[$package]+set} ]] && continue
+        seen[$package]=1
+        packages+=("$package")
+    done
+done
+
+if ((list)); then
+    printf '%s\n' "${packages[@]}"
+    exit 0
 fi
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

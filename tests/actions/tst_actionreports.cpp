@@ -5,6 +5,7 @@
 #include "DBusMock.h"
 #include "DesktopNotifier.h"
 #include "LinuxSystemActions.h"
+#include "TryMacros.h"
 
 #include <QTest>
 
@@ -123,7 +124,7 @@ void TestActionReports::failedActionIsNotified()
 
     ui.window->ExecuteAction(text);
 
-    QTRY_COMPARE(shownBodies(*m_daemon), QStringList{body});
+    TRY_COMPARE(shownBodies(*m_daemon), QStringList{body});
     QVERIFY(ui.window->isVisible());
     QVERIFY(!IsRunning());
 }
@@ -142,7 +143,7 @@ void TestActionReports::unavailableActionIsNotifiedAtStart()
 
     ui.pressStartOrStop();
 
-    QTRY_COMPARE(shownBodies(*m_daemon),
+    TRY_COMPARE(shownBodies(*m_daemon),
                  QStringList{QStringLiteral("计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限")});
     // The run goes on; nothing has been performed.
     QVERIFY(IsRunning());

@@ -3,6 +3,7 @@
 // module the player stays silent and says so.
 #include "ModuleSoundPlayer.h"
 #include "ProgramState.h"
+#include "TryMacros.h"
 
 #include <QFile>
 #include <QProcess>
@@ -107,12 +108,12 @@ void TestAlarmSound::alarmStreamAppearsAndGoes()
 
     alarm.play(true);
 
-    QTRY_COMPARE_WITH_TIMEOUT(sinkInputs().size(), 1, 15'000);
+    TRY_COMPARE_WITH_TIMEOUT(sinkInputs().size(), 1, 15'000);
     QVERIFY(alarm.isPlaying());
 
     alarm.stop();
 
-    QTRY_COMPARE_WITH_TIMEOUT(sinkInputs(), QStringList(), 10'000);
+    TRY_COMPARE_WITH_TIMEOUT(sinkInputs(), QStringList(), 10'000);
     QVERIFY(!alarm.isPlaying());
 }
 

@@ -42,7 +42,7 @@ for library in libqt6widgets6 libqt6dbus6 libqt6multimedia6 libc6; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
-# Debian's checker: no error and no warning (an overridden tag is neither; README.md gives the
+# Debian's checker: no error and no warning (an overridden tag is neither; docs/testing.md gives the
 # one override and each piece of information lintian still prints, with the reasons). Run as
 # root here; lintian says it would rather not, which is not a finding.
 lintian_status=0

@@ -1,5 +1,6 @@
 #include "DpmsMonitorOff.h"
 #include "LinuxSystemActions.h"
+#include "TryMacros.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -112,7 +113,7 @@ void TestDpmsMonitorOff::realXvfbHasNoDpms()
     actions.perform(ActionKind::MonitorOff);
 
     QVERIFY(failed.isEmpty());
-    QTRY_COMPARE(failed.size(), 1);
+    TRY_COMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(0).value<ActionKind>(), ActionKind::MonitorOff);
     QCOMPARE(failed.first().at(1).toString(), NoDpms);
     QVERIFY(succeeded.isEmpty());

@@ -1,6 +1,7 @@
 #include "DBusMock.h"
 #include "DesktopNotifier.h"
 #include "LinuxSystemActions.h"
+#include "TryMacros.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -398,7 +399,7 @@ void TestLinuxSystemActions::availability()
 
     actions.checkAvailability(kind);
 
-    QTRY_COMPARE(logind->calls().size(), 1);
+    TRY_COMPARE(logind->calls().size(), 1);
     QVERIFY(logind->calls().first().method.startsWith(u"Can"));
     if (reason.isEmpty()) {
         // The answer left the mock before GetCalls' did, so it is queued for the program's
@@ -412,7 +413,7 @@ void TestLinuxSystemActions::availability()
         QVERIFY(unavailable.isEmpty());
         return;
     }
-    QTRY_COMPARE(unavailable.size(), 1);
+    TRY_COMPARE(unavailable.size(), 1);
     QCOMPARE(unavailable.first().at(0).value<ActionKind>(), kind);
     QCOMPARE(unavailable.first().at(1).toString(), reason);
 }
@@ -427,7 +428,7 @@ void TestLinuxSystemActions::notificationReachesService()
 
     notifier.notify(QStringLiteral("Veltrano"), QStringLiteral("“关机”未能执行：系统服务不可用"));
 
-    QTRY_COMPARE(daemon->calls().size(), 1);
+    TRY_COMPARE(daemon->calls().size(), 1);
     const MockCall call = daemon->calls().first();
     QCOMPARE(call.method, QStringLiteral("Notify"));
     QCOMPARE(call.arguments.size(), 8);
@@ -468,7 +469,7 @@ void TestLinuxSystemActions::notificationFallsBack()
     notifier.notify(QStringLiteral("Veltrano"), QStringLiteral("“锁定”未能执行：没有执行此操作的权限"));
 
     QVERIFY(shown.isEmpty()); // asynchronous: not inside notify()
-    QTRY_COMPARE(shown, (QStringList{QStringLiteral("Veltrano"), QStringLiteral("“锁定”未能执行：没有执行此操作的权限")}));
+    TRY_COMPARE(shown, (QStringList{QStringLiteral("Veltrano"), QStringLiteral("“锁定”未能执行：没有执行此操作的权限")}));
 }
 
 QTEST_GUILESS_MAIN(TestLinuxSystemActions)

@@ -2,6 +2,7 @@
 // PowerSaveMode, and sway's IPC.
 #include "DBusMock.h"
 #include "MonitorOffFixture.h"
+#include "TryMacros.h"
 
 using namespace veltrano;
 using namespace veltrano::test;
@@ -38,7 +39,7 @@ void TestMonitorOffCompositor::turnsOff()
     QVERIFY2(outcome->ok, qPrintable(outcome->reason));
     // sway's headless outputs keep reporting "dpms": true, so there its reply is what is checked.
     if (compositor == "mutter")
-        QTRY_COMPARE(powerSaveMode(), 3);
+        TRY_COMPARE(powerSaveMode(), 3);
     QCOMPARE(none.forced, 0);
 }
 

@@ -4,10 +4,12 @@
 // and a visible focus. On the offscreen platform; the AT-SPI bridge itself is tested end to end.
 #include "WindowFixture.h"
 
+#include "AssistiveTechnology.h"
 #include "ScreenFrameFlasher.h"
 #include "SkinButton.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
+#include "TryMacros.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -55,6 +57,7 @@ class TestAccessibility : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,11 +76,21 @@ private:
     std::unique_ptr<WindowFixture> f;
 };
 
+// As main() does: Qt 6.8 makes and keeps a window's accessible interface while the window is
+// built, so the factory must be in place before the first window.
+void TestAccessibility::initTestCase()
+{
+    InstallAccessibleApplication();
+}
+
 void TestAccessibility::init()
 {
     f = std::make_unique<WindowFixture>();
     QVERIFY(f->showWindow());
-    QApplication::setActiveWindow(f->window.get());
+    // The keyboard cases need the window active; asked as a user's click would, through the
+    // platform (QApplication::setActiveWindow is deprecated since Qt 6.5).
+    f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
 }
 
 void TestAccessibility::cleanup()
@@ -142,6 +155,10 @@ void TestAccessibility::everyFocusableControlIsNamed()
         // Qt's own parts (a spinner's text field) are spoken for by the control they belong to.
         if (widget->focusPolicy() == Qt::NoFocus || widget->objectName().startsWith(u"qt_"))
             continue;
+        // A combo box's list lives in a popup window of its own, hidden until opened: the combo
+        // box is the control.
+        if (widget->window() != f->window.get())
+            continue;
         const QAccessibleInterface *iface = accessible(widget);
         if (!iface
             || (iface->text(QAccessible::Name).trimmed().isEmpty()
@@ -162,9 +179,9 @@ void TestAccessibility::startButtonFollowsTheRun()
     // Pressed as a screen reader presses it.
     QVERIFY(iface->actionInterface());
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(iface->text(QAccessible::Name), u"停止"_s);
+    TRY_COMPARE(iface->text(QAccessible::Name), u"停止"_s);
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(iface->text(QAccessible::Name), u"开始"_s);
+    TRY_COMPARE(iface->text(QAccessible::Name), u"开始"_s);
 }
 
 void TestAccessibility::decorationIsNoWindowToVisit()

@@ -1,6 +1,7 @@
 // The screen-border flash on a real X server: what the screen shows during and after it,
 // and that clicks go through it to the window beneath.
 #include "ScreenFrameFlasher.h"
+#include "TryMacros.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -101,7 +102,7 @@ void TestFlashX11::init()
     backdrop = std::make_unique<BackdropWindow>();
     backdrop->show();
     QVERIFY(QTest::qWaitForWindowExposed(backdrop.get()));
-    QTRY_VERIFY(borderIs(Backdrop));
+    TRY_VERIFY(borderIs(Backdrop));
 }
 
 void TestFlashX11::cleanup()
@@ -148,7 +149,7 @@ void TestFlashX11::flashAndVanish()
     // A few flashes in a row, as the reminder makes them each second.
     for (int flash = 0; flash < 3 || (flash < 8 && !(sawRed && sawGreen)); ++flash) {
         // Gone after each flash: the window beneath shows again where the frame was.
-        QTRY_VERIFY(borderIs(Backdrop));
+        TRY_VERIFY(borderIs(Backdrop));
         QElapsedTimer lifetime;
         lifetime.start();
         flasher.flash();
@@ -176,7 +177,7 @@ void TestFlashX11::flashAndVanish()
     QVERIFY(sawGreen);
     QVERIFY(!wrongColour);
 
-    QTRY_VERIFY(borderIs(Backdrop));
+    TRY_VERIFY(borderIs(Backdrop));
     QCOMPARE(screenPixel(Inside), insideBefore);
 }
 
@@ -200,7 +201,7 @@ void TestFlashX11::clicksGoThrough()
         waitWhilePhase(flasher, 2);
     }
     QVERIFY(pressedOnFrame);
-    QTRY_VERIFY(backdrop->presses.contains(QPoint(1, 540)));
+    TRY_VERIFY(backdrop->presses.contains(QPoint(1, 540)));
 }
 
 QTEST_MAIN(TestFlashX11)

@@ -11,6 +11,7 @@
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
+#include "TryMacros.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -396,7 +397,7 @@ void TestMainWindow::shownCheckEndsAtFirstExpose()
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(window.children().size(), before, 2000);
+        TRY_COMPARE_WITH_TIMEOUT(window.children().size(), before, 2000);
     }
 }
 

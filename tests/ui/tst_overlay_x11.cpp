@@ -7,6 +7,7 @@
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
+#include "TryMacros.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -96,7 +97,7 @@ void TestOverlayX11::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
     const QScreen *screen = QGuiApplication::primaryScreen();
     QCOMPARE(screen->geometry(), QRect(0, 0, 1920, 1080));
-    QTRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1920, withPanel() ? 1040 : 1080));
+    TRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1920, withPanel() ? 1040 : 1080));
 }
 
 void TestOverlayX11::init()
@@ -135,7 +136,7 @@ void TestOverlayX11::overlayAbovePanel()
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
     const QRect expected = expectedPlace();
-    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(overlay), expected, 5000);
+    TRY_COMPARE_WITH_TIMEOUT(serverGeometry(overlay), expected, 5000);
 
     // The window manager leaves it there.
     QTest::qWait(200);
@@ -178,22 +179,22 @@ void TestOverlayX11::overlayStaysOnTop()
     overlay.PaintRemaining(u"00:00:30"_s);
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-    QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
+    TRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
     QVERIFY(!netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
 
     overlay.MakeTopmost();
     QVERIFY(overlay.isVisible());
-    QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
-    QTRY_VERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
+    TRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
+    TRY_VERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
     // Kept at its place.
-    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(overlay), expectedPlace(), 5000);
+    TRY_COMPARE_WITH_TIMEOUT(serverGeometry(overlay), expectedPlace(), 5000);
 
     // Hidden at a stop and shown by the next run: still above the others.
     overlay.hide();
     QVERIFY(waitWithdrawn(overlay));
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-    QTRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
+    TRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
     // Still kept off the taskbar.
     QVERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
 }
@@ -215,22 +216,22 @@ void TestOverlayX11::minimiseAndBack()
 
     if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
         QSKIP("xdotool is not installed");
-    QTRY_VERIFY(window.trayIcon()->isAvailable());
+    TRY_VERIFY(window.trayIcon()->isAvailable());
     window.move(400, 300);
-    QTRY_COMPARE(serverGeometry(window).topLeft(), QPoint(400, 300));
+    TRY_COMPARE(serverGeometry(window).topLeft(), QPoint(400, 300));
     WindowFixture::click(minimise);
     QVERIFY(!window.isVisible());
-    QTRY_VERIFY(!window.windowHandle()->isExposed());
+    TRY_VERIFY(!window.windowHandle()->isExposed());
     if (!QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
         QVERIFY(waitWithdrawn(window));
 
     Q_EMIT window.trayIcon()->leftDoubleClicked();
     QVERIFY(window.isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(serverGeometry(window).topLeft(), QPoint(400, 300));
-    QTRY_VERIFY(window.isActiveWindow());
+    TRY_COMPARE(serverGeometry(window).topLeft(), QPoint(400, 300));
+    TRY_VERIFY(window.isActiveWindow());
     if (!QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
-        QTRY_VERIFY(netWmState(window).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
+        TRY_VERIFY(netWmState(window).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
 }
 
 QTEST_MAIN(TestOverlayX11)

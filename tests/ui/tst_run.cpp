@@ -8,6 +8,7 @@
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
+#include "TryMacros.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,7 +143,7 @@ void TestRun::startAndUserStop()
     QVERIFY(samePicture(start->hotPicture(), artwork::startStopImage(3, dpr)));
     QVERIFY(tray->animate());
     const int frame = tray->iconIndex();
-    QTRY_VERIFY_WITH_TIMEOUT(tray->iconIndex() != frame, 3000);
+    TRY_VERIFY_WITH_TIMEOUT(tray->iconIndex() != frame, 3000);
 
     QCOMPARE(f->stepSeconds(5), 5);
 

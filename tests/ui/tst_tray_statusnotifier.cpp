@@ -10,6 +10,7 @@
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
 #include "WindowFixture.h"
+#include "TryMacros.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -171,7 +172,7 @@ void TestTrayStatusNotifier::initTestCase()
     f = std::make_unique<WindowFixture>(m_hosts.get());
     QVERIFY(f->showWindow());
     // The look-up answers without holding the window up.
-    QTRY_VERIFY(m_hosts->answered());
+    TRY_VERIFY(m_hosts->answered());
     QVERIFY(!f->window->trayIcon()->isAvailable());
     QVERIFY(stderrText.text().contains(u"no system tray is available now"_s));
 }
@@ -193,7 +194,7 @@ void TestTrayStatusNotifier::registersWhenAWatcherComesLater()
 {
     m_watcher = StartWatcher();
     QVERIFY2(m_watcher->isReady(), qPrintable(m_watcher->error()));
-    QTRY_VERIFY_WITH_TIMEOUT(!(m_item = RegisteredItem(*m_watcher)).isEmpty(), 10'000);
+    TRY_VERIFY_WITH_TIMEOUT(!(m_item = RegisteredItem(*m_watcher)).isEmpty(), 10'000);
     QCOMPARE(f->window->trayIcon()->kind(), TrayHostWatch::Kind::StatusNotifierItem);
     QVERIFY(f->window->trayIcon()->isAvailable());
 
@@ -211,7 +212,7 @@ void TestTrayStatusNotifier::activateShowsTheHiddenWindow()
     QVERIFY(hideByMinimise());
     const QDBusMessage reply = CallItem(m_item, u"/StatusNotifierItem"_s, ItemInterface, u"Activate"_s, {10, 790});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY(f->window->isVisible());
+    TRY_VERIFY(f->window->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
 
     // A middle click is not the primary activation: nothing happens.
@@ -234,7 +235,7 @@ void TestTrayStatusNotifier::contextRequestPopsUpTheMenu()
     };
     QVERIFY(!shownMenu());
     CallItem(m_item, u"/StatusNotifierItem"_s, ItemInterface, u"ContextMenu"_s, {10, 790});
-    QTRY_VERIFY(shownMenu());
+    TRY_VERIFY(shownMenu());
     QStringList texts;
     for (const QAction *action : shownMenu()->actions())
         texts << action->text();
@@ -275,7 +276,7 @@ void TestTrayStatusNotifier::menuShowEntry()
 
     QVERIFY(hideByMinimise());
     QCOMPARE(clickEntry(u"显示主窗体"_s).type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY(f->window->isVisible());
+    TRY_VERIFY(f->window->isVisible());
 }
 
 void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
@@ -308,11 +309,11 @@ void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
     const QString hint = f->window->trayIcon()->hint();
     QVERIFY2(hint.contains(u"剩余 "_s), qPrintable(hint));
     const QString remaining = hint.mid(hint.indexOf(u"剩余 "_s));
-    QTRY_VERIFY2(toolTip().contains(remaining), qPrintable(toolTip() + u" / "_s + remaining));
+    TRY_VERIFY2(toolTip().contains(remaining), qPrintable(toolTip() + u" / "_s + remaining));
     f->stepSeconds(1);
     const QString later = f->window->trayIcon()->hint().mid(hint.indexOf(u"剩余 "_s));
     QVERIFY(later != remaining);
-    QTRY_VERIFY2(toolTip().contains(later), qPrintable(toolTip() + u" / "_s + later));
+    TRY_VERIFY2(toolTip().contains(later), qPrintable(toolTip() + u" / "_s + later));
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
     QVERIFY(!IsRunning());
 }
@@ -324,7 +325,7 @@ void TestTrayStatusNotifier::watcherGoneAndBack()
     {
         StderrCapture stderrText;
         m_watcher->stop();
-        QTRY_VERIFY(!tray->isAvailable());
+        TRY_VERIFY(!tray->isAvailable());
         QTest::qWait(200);
         const QStringList lines = stderrText.text().split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.filter(u"veltrano:"_s).size(), 1);
@@ -337,11 +338,11 @@ void TestTrayStatusNotifier::watcherGoneAndBack()
 
     m_watcher = StartWatcher();
     QVERIFY2(m_watcher->isReady(), qPrintable(m_watcher->error()));
-    QTRY_VERIFY_WITH_TIMEOUT(!(m_item = RegisteredItem(*m_watcher)).isEmpty(), 10'000);
-    QTRY_VERIFY(tray->isAvailable());
+    TRY_VERIFY_WITH_TIMEOUT(!(m_item = RegisteredItem(*m_watcher)).isEmpty(), 10'000);
+    TRY_VERIFY(tray->isAvailable());
     QVERIFY(hideByMinimise());
     CallItem(m_item, u"/StatusNotifierItem"_s, ItemInterface, u"Activate"_s, {0, 0});
-    QTRY_VERIFY(f->window->isVisible());
+    TRY_VERIFY(f->window->isVisible());
     // The menu came back with the item.
     QCOMPARE(menuEntries().size(), 3);
 }

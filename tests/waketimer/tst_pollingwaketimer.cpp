@@ -3,6 +3,7 @@
 // it, and reports a jump of the wall clock.
 #include "PollingWakeTimer.h"
 #include "TestSupport.h"
+#include "TryMacros.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -53,7 +54,7 @@ void TestPollingWakeTimer::firesWhenTheClockReachesTheTargetAndNotBefore()
     QVERIFY(timer.isArmed());
 
     clock.advanceMs(10);
-    QTRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 1500);
+    TRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 1500);
     QVERIFY(!timer.isArmed());
     QCOMPARE(changed.count(), 0);
 
@@ -70,7 +71,7 @@ void TestPollingWakeTimer::aPassedTargetFiresFromTheEventLoop()
     timer.wakeAtBootMs(clock.bootMs() - 5);
     QCOMPARE(woke.count(), 0);
     // Soon, from the event loop; the bound only ends a wait that would never succeed.
-    QTRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 5000);
+    TRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 5000);
 }
 
 void TestPollingWakeTimer::aResumePastTheDeadlineFiresWithinASecond()
@@ -84,7 +85,7 @@ void TestPollingWakeTimer::aResumePastTheDeadlineFiresWithinASecond()
     clock.advanceMs(7'200'000);
     QElapsedTimer waited;
     waited.start();
-    QTRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 3000);
+    TRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 3000);
     QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
 }
 
@@ -97,7 +98,7 @@ void TestPollingWakeTimer::aWallClockJumpIsReported()
     timer.wakeAtWallMs(clock.now().toMSecsSinceEpoch() + 3'600'000);
 
     clock.jumpWallMs(-600'000);
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 3000);
+    TRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 3000);
     QCOMPARE(woke.count(), 0);
     QVERIFY(!timer.isArmed());
 }
@@ -115,7 +116,7 @@ void TestPollingWakeTimer::aBootTimerIgnoresTheWallClock()
     QCOMPARE(woke.count(), 0);
     QCOMPARE(changed.count(), 0);
     clock.advanceMs(50);
-    QTRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 1500);
+    TRY_COMPARE_WITH_TIMEOUT(woke.count(), 1, 1500);
     QCOMPARE(changed.count(), 0);
 }
 

@@ -4,6 +4,7 @@
 // machine's clock; the program's reaction to it is tested with the fake clock.)
 #include "SystemClock.h"
 #include "TimerFdWakeTimer.h"
+#include "TryMacros.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -56,7 +57,7 @@ void TestTimerFdWakeTimer::firesAtTheMomentAndNotBefore()
         timer.wakeAtBootMs(target);
     QVERIFY(timer.isArmed());
 
-    QTRY_COMPARE_WITH_TIMEOUT(wakes, 1, 2000);
+    TRY_COMPARE_WITH_TIMEOUT(wakes, 1, 2000);
     QVERIFY2(readAtWake >= target, qPrintable(QStringLiteral("woke %1 ms early").arg(target - readAtWake)));
     QVERIFY(!timer.isArmed());
     QTest::qWait(200);
