@@ -8,6 +8,7 @@
 #include "Win32AutoStartStore.h"
 #include "Win32ScreenFlasher.h"
 #include "Win32SoundPlayer.h"
+#include "Win32WindowActivation.h"
 #include "WindowsSystemActions.h"
 #include "WindowsSystemClock.h"
 
@@ -29,6 +30,7 @@ struct PlatformServices::Owned
     Win32AutoStartStore autoStart;
     WindowsSystemActions actions;
     PipeInstanceServer instanceServer;
+    Win32WindowActivation windowActivation;
     // No notifier: failures are shown in the tray icon's balloon, which Windows turns into
     // its own notification.
 };
@@ -43,6 +45,7 @@ PlatformServices::PlatformServices()
     m_services.flasher = &m_owned->flasher;
     m_services.autoStart = &m_owned->autoStart;
     m_services.actions = &m_owned->actions;
+    m_services.windowActivation = &m_owned->windowActivation;
     m_services.executablePath = QCoreApplication::applicationFilePath();
 }
 

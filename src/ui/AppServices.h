@@ -12,6 +12,7 @@ class ScreenFlasher;
 class SoundPlayer;
 class SystemActions;
 class TrayHostWatch;
+class WindowActivation;
 class WakeTimer;
 
 // The operating-system services the main window uses, owned by whoever builds the window.
@@ -29,6 +30,8 @@ struct AppServices
     TrayHostWatch *trayHosts = nullptr;
     // Where the window system places the overlay itself; none: its own move() holds.
     OverlayPlacement *overlayPlacement = nullptr;
+    // How the window is brought back to the user; none: what Qt alone does.
+    WindowActivation *windowActivation = nullptr;
     QString executablePath;
 };
 

@@ -17,7 +17,7 @@ const QString RunGoing = QStringLiteral(
     "veltrano: a schedule is already running (veltrano --status tells which); stop it first with veltrano "
     "--cancel or the stop button\n");
 
-InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments)
+InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments, const QString &activation)
 {
     const CommandLineParse parse = ParseCommandLine(QStringList{QStringLiteral("veltrano")} + arguments,
                                                     QCoreApplication::applicationVersion());
@@ -37,7 +37,7 @@ InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments)
         return {*outcome.exit, outcome.message, {}};
     // Shown unless --hidden and a tray to find it in.
     if (outcome.show)
-        window.RzTrayIcon1LButtonDblClick();
+        window.BringToUser(activation);
     return {0, outcome.message, {}};
 }
 
@@ -47,10 +47,10 @@ InstanceAnswer TfShutDown1::AnswerInstanceRequest(const InstanceRequest &request
 {
     switch (request.call) {
     case InstanceCall::Show:
-        RzTrayIcon1LButtonDblClick();
+        BringToUser(request.activation);
         return {};
     case InstanceCall::Apply:
-        return applyArguments(*this, request.arguments);
+        return applyArguments(*this, request.arguments, request.activation);
     case InstanceCall::Status:
         return {0, {}, ScheduleToMap(CurrentSchedule())};
     case InstanceCall::Cancel:
