@@ -108,6 +108,11 @@ void TestDBusInstance::methods_data()
                            << InstanceRequest{InstanceCall::Apply, {u"--in"_s, u"90m"_s, u"--start"_s}};
     QTest::newRow("Apply nothing") << u"Apply"_s << QStringList{u"@as []"_s} << u"(0, 'refused: 请输入')"_s
                                    << InstanceRequest{InstanceCall::Apply, {}};
+    QTest::newRow("ShowActivated") << u"ShowActivated"_s << QStringList{u"'panel/veltrano/1-0-h_TIME42'"_s} << u"()"_s
+                                   << InstanceRequest{InstanceCall::Show, {}, u"panel/veltrano/1-0-h_TIME42"_s};
+    QTest::newRow("ApplyActivated") << u"ApplyActivated"_s << QStringList{u"['--start']"_s, u"'token'"_s}
+                                    << u"(2, 'refused: 请输入')"_s
+                                    << InstanceRequest{InstanceCall::Apply, {u"--start"_s}, u"token"_s};
     QTest::newRow("Cancel") << u"Cancel"_s << QStringList{} << u"(false, 'nothing')"_s
                             << InstanceRequest{InstanceCall::Cancel, {}};
     QTest::newRow("Status") << u"Status"_s << QStringList{}

@@ -38,9 +38,21 @@ public Q_SLOTS:
 
     Q_SCRIPTABLE int Apply(const QStringList &arguments, QString &message)
     {
+        return ApplyActivated(arguments, {}, message);
+    }
+
+    // Show and Apply with the launcher's startup id or activation token of the launch.
+    Q_SCRIPTABLE void ShowActivated(const QString &activation)
+    {
+        if (callerIsThisUser())
+            m_handler({InstanceCall::Show, {}, activation});
+    }
+
+    Q_SCRIPTABLE int ApplyActivated(const QStringList &arguments, const QString &activation, QString &message)
+    {
         if (!callerIsThisUser())
             return 0;
-        const InstanceAnswer answer = m_handler({InstanceCall::Apply, arguments});
+        const InstanceAnswer answer = m_handler({InstanceCall::Apply, arguments, activation});
         message = answer.message;
         return answer.status;
     }

@@ -13,13 +13,13 @@ namespace {
 // Long enough for a busy window thread; a resident stopped in a debugger gives up the call.
 constexpr int ReplyTimeoutMs = 10000;
 
-QString methodName(InstanceCall call)
+QString methodName(InstanceCall call, bool activated)
 {
     switch (call) {
     case InstanceCall::Show:
-        return QStringLiteral("Show");
+        return activated ? QStringLiteral("ShowActivated") : QStringLiteral("Show");
     case InstanceCall::Apply:
-        return QStringLiteral("Apply");
+        return activated ? QStringLiteral("ApplyActivated") : QStringLiteral("Apply");
     case InstanceCall::Status:
         return QStringLiteral("Status");
     case InstanceCall::Cancel:
@@ -77,13 +77,24 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
         return {ResidentContact::Outcome::NoChannel, {},
                 QStringLiteral("no session bus") + (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why))};
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(name, QLatin1String(InstanceObjectPath),
-                                                       QLatin1String(InstanceInterface), methodName(request.call));
-    // Nothing is started on the bus's behalf: no copy running means this launch is the first.
-    call.setAutoStartService(false);
-    if (request.call == InstanceCall::Apply)
-        call << request.arguments;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, ReplyTimeoutMs);
+    const auto callWith = [&](bool activated) {
+        QDBusMessage call = QDBusMessage::createMethodCall(name, QLatin1String(InstanceObjectPath),
+                                                           QLatin1String(InstanceInterface),
+                                                           methodName(request.call, activated));
+        // Nothing is started on the bus's behalf: no copy running means this launch is the first.
+        call.setAutoStartService(false);
+        if (request.call == InstanceCall::Apply)
+            call << request.arguments;
+        if (activated)
+            call << request.activation;
+        return bus.call(call, QDBus::Block, ReplyTimeoutMs);
+    };
+    const bool activated = !request.activation.isEmpty()
+                           && (request.call == InstanceCall::Show || request.call == InstanceCall::Apply);
+    QDBusMessage reply = callWith(activated);
+    // A running copy of an older version knows only the plain methods.
+    if (activated && reply.errorName() == QDBusError::errorString(QDBusError::UnknownMethod))
+        reply = callWith(false);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString error = reply.errorName();
         // For a copy that ended after the call was routed to it (killed, or quitting) the bus
