@@ -144,7 +144,7 @@ void X11WindowActivation::bringToUser(QWidget *window, const QString &activation
 
     // "Show desktop" hides every window until it is left; the user asked for this one.
     if (cardinal(display, root, "_NET_SHOWING_DESKTOP").value_or(0) == 1)
-        sendToRoot(display, None, "_NET_SHOWING_DESKTOP", {0});
+        sendToRoot(display, root, "_NET_SHOWING_DESKTOP", {0});
     // A tray program's window comes to the desktop the user is on, not the user to it.
     const std::optional<unsigned long> current = cardinal(display, root, "_NET_CURRENT_DESKTOP");
     const std::optional<unsigned long> mine = cardinal(display, id, "_NET_WM_DESKTOP");
