@@ -205,7 +205,7 @@ def body(case, how, way):
     run("xdotool", "set_num_desktops", "2")
     run("xdotool", "set_desktop", "0")
     case.start_app()
-    icon = case.tray_icon() if way in ("tray", "menu") or how == "own-minimize" else None
+    icon = case.tray_icon() if way in ("tray", "menu") else None
     wait_until(5, lambda: window_facts(case)["active"], 0.1)
     if not wait_until(10, lambda: case.session_bus().name_has_owner("org.veltrano.Veltrano"), 0.05):
         raise CaseFailed("the program did not take org.veltrano.Veltrano on the session bus")
@@ -226,5 +226,6 @@ if __name__ == "__main__":
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     hide_how, way_name = sys.argv.pop(1), sys.argv.pop(1)
-    Case(f"e2e_back_{hide_how}_{way_name}".replace("-", "_")).main(
+    prefix = os.environ.get("VELTRANO_CASE_PREFIX", "e2e_back_")
+    Case(f"{prefix}{hide_how}_{way_name}".replace("-", "_")).main(
         lambda case: body(case, hide_how, way_name))
