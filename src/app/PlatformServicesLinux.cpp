@@ -12,6 +12,7 @@
 #include "SystemClock.h"
 #include "TerminationSignals.h"
 #include "TimerFdWakeTimer.h"
+#include "X11WindowActivation.h"
 #include "XdgAutoStartStore.h"
 
 #include <QGuiApplication>
@@ -55,6 +56,7 @@ struct PlatformServices::Owned
     LinuxTrayHostWatch trayHosts;
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
+    X11WindowActivation windowActivation;
 };
 
 PlatformServices::PlatformServices()
@@ -77,6 +79,7 @@ PlatformServices::PlatformServices()
     // sway centres a floating window and gives it the focus, whatever the program asks.
     if (qEnvironmentVariableIsSet("SWAYSOCK"))
         m_services.overlayPlacement = &m_owned->swayOverlay;
+    m_services.windowActivation = &m_owned->windowActivation;
     m_services.executablePath = QCoreApplication::applicationFilePath();
     // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
     // nothing is performed.

@@ -18,6 +18,14 @@ const QString AppId = QStringLiteral(VELTRANO_APP_ID);
 constexpr int SettleTimeoutMs = 20000;
 constexpr int RetryPauseMs = 50;
 
+// The launcher's proof that the user started this launch, handed on so that the running
+// copy may take the focus in the user's name and end the launcher's busy cursor.
+QString launchActivation()
+{
+    const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    return startupId.isEmpty() ? qEnvironmentVariable("XDG_ACTIVATION_TOKEN") : startupId;
+}
+
 InstanceRequest requestFor(const QStringList &arguments, const CommandLineRequest &request)
 {
     switch (request.query) {
@@ -29,8 +37,8 @@ InstanceRequest requestFor(const QStringList &arguments, const CommandLineReques
         break;
     }
     if (request.isEmpty())
-        return {InstanceCall::Show, {}};
-    return {InstanceCall::Apply, arguments.mid(1)};
+        return {InstanceCall::Show, {}, launchActivation()};
+    return {InstanceCall::Apply, arguments.mid(1), launchActivation()};
 }
 
 QString line(const QString &text)

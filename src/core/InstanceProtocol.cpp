@@ -158,6 +158,8 @@ QByteArray EncodeRequest(const InstanceRequest &request)
     }
     if (request.call == InstanceCall::Apply)
         object.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(request.arguments));
+    if (!request.activation.isEmpty())
+        object.insert(QStringLiteral("activation"), request.activation);
     return frame(object);
 }
 
@@ -180,7 +182,12 @@ std::optional<InstanceRequest> DecodeRequest(const QByteArray &payload)
     for (const CallName &entry : CallNames) {
         if (name != QLatin1String(entry.name))
             continue;
-        InstanceRequest request{entry.call, {}};
+        InstanceRequest request{entry.call, {}, {}};
+        // Optional: older launches send none.
+        const QJsonValue activation = object->value(QStringLiteral("activation"));
+        if (!activation.isUndefined() && !activation.isString())
+            return std::nullopt;
+        request.activation = activation.toString();
         if (entry.call != InstanceCall::Apply)
             return request;
         const QJsonValue arguments = object->value(QStringLiteral("arguments"));

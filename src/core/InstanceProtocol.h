@@ -35,6 +35,9 @@ struct InstanceRequest
 {
     InstanceCall call = InstanceCall::Show;
     QStringList arguments; // Apply only, without the program's name
+    // Show and Apply: the launcher's startup notification id or activation token, if the
+    // later launch had one, so that the running copy may take the focus in the user's name.
+    QString activation = {};
 
     friend bool operator==(const InstanceRequest &, const InstanceRequest &) = default;
 };

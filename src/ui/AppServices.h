@@ -13,6 +13,7 @@ class ScreenFlasher;
 class SoundPlayer;
 class SystemActions;
 class TrayHostWatch;
+class WindowActivation;
 class WakeTimer;
 
 // The operating-system services the main window uses, owned by whoever builds the window.
@@ -30,6 +31,8 @@ struct AppServices
     TrayHostWatch *trayHosts = nullptr;
     // Where the window system places the overlay itself; none: its own move() holds.
     OverlayPlacement *overlayPlacement = nullptr;
+    // How the window is brought back to the user; none: what Qt alone does.
+    WindowActivation *windowActivation = nullptr;
     QString executablePath;
     // The run the window shows; none: the window makes its own on the clock and timer above.
     RunModel *run = nullptr;

@@ -80,7 +80,7 @@ void TfMessage1::FormDblClick()
     if (fShutDown1->isVisible())
         fShutDown1->hide();
     else
-        fShutDown1->show();
+        fShutDown1->BringToUser();
 }
 
 void TfMessage1::PaintRemaining(const QString &text)

@@ -58,6 +58,8 @@ public:
     void BeginWindowDrag(QPoint globalPos);
     void rbtnMinimize1Click();
     void RzTrayIcon1LButtonDblClick();
+    // Every way back to the window (tray, menu, overlay, a later launch) ends here.
+    void BringToUser(const QString &activation = {});
     void rbtnClose1Click();
     void FormShow();
     void rbtnMission1Click();

@@ -8,6 +8,7 @@
 #include "ProgramState.h"
 #include "TfMessage1.h"
 #include "TrayIcon.h"
+#include "WindowActivation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,9 +41,14 @@ void TfShutDown1::rbtnMinimize1Click()
 
 void TfShutDown1::RzTrayIcon1LButtonDblClick()
 {
-    show();
-    raise();
-    activateWindow();
+    BringToUser();
+}
+
+void TfShutDown1::BringToUser(const QString &activation)
+{
+    static QtWindowActivation qtOnly;
+    WindowActivation *way = m_services.windowActivation ? m_services.windowActivation : &qtOnly;
+    way->bringToUser(this, activation);
 }
 
 void TfShutDown1::rbtnClose1Click()

@@ -19,17 +19,17 @@ const QString RunGoingNotice = QStringLiteral("计划正在运行，请先停止
 
 // A refusal is shown where the user looks: the window comes up with the box the window's own
 // button would show. The caller has its answer first; the box waits for the user.
-void showRefusalLater(TfShutDown1 &window, const QString &notice)
+void showRefusalLater(TfShutDown1 &window, const QString &notice, const QString &activation)
 {
-    QTimer::singleShot(0, &window, [window = QPointer<TfShutDown1>(&window), notice] {
+    QTimer::singleShot(0, &window, [window = QPointer<TfShutDown1>(&window), notice, activation] {
         if (!window)
             return;
-        window->RzTrayIcon1LButtonDblClick();
+        window->BringToUser(activation);
         ShowNotice(window, notice);
     });
 }
 
-InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments)
+InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments, const QString &activation)
 {
     const CommandLineParse parse = ParseCommandLine(QStringList{QStringLiteral("veltrano")} + arguments,
                                                     QCoreApplication::applicationVersion());
@@ -43,18 +43,18 @@ InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments)
     // While a run goes, the schedule's inputs and the start are locked, as in the window;
     // nothing of the request is applied then. The action's list stays open, as in the window.
     if (window.run().isRunning() && (request.countdown || request.atTime || request.start)) {
-        showRefusalLater(window, RunGoingNotice);
+        showRefusalLater(window, RunGoingNotice, activation);
         return {CommandLineRefused, RunGoing, {}};
     }
     const StartUpOutcome outcome = window.ApplyCommandLine(request);
     if (outcome.exit) {
         if (!outcome.notice.isEmpty())
-            showRefusalLater(window, outcome.notice);
+            showRefusalLater(window, outcome.notice, activation);
         return {*outcome.exit, outcome.message, {}};
     }
     // Shown unless --hidden and a tray to find it in.
     if (outcome.show)
-        window.RzTrayIcon1LButtonDblClick();
+        window.BringToUser(activation);
     return {0, outcome.message, {}};
 }
 
@@ -64,10 +64,10 @@ InstanceAnswer TfShutDown1::AnswerInstanceRequest(const InstanceRequest &request
 {
     switch (request.call) {
     case InstanceCall::Show:
-        RzTrayIcon1LButtonDblClick();
+        BringToUser(request.activation);
         return {};
     case InstanceCall::Apply:
-        return applyArguments(*this, request.arguments);
+        return applyArguments(*this, request.arguments, request.activation);
     case InstanceCall::Status:
         return {0, {}, ScheduleToMap(m_run->status())};
     case InstanceCall::Cancel: {

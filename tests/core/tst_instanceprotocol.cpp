@@ -53,6 +53,9 @@ void TestInstanceProtocol::requestsRoundTrip_data()
                                               {u"--action"_s, u"关机"_s, u"--in"_s, u"1h30m"_s, u"--start"_s}};
     QTest::newRow("control characters and quotes")
         << InstanceRequest{InstanceCall::Apply, {u"a\nb\"c\\"_s, QString(QChar(0)), u"\U0001F600"_s}};
+    QTest::newRow("show with a startup id")
+        << InstanceRequest{InstanceCall::Show, {}, u"launcher/veltrano/1234-0-host_TIME5678"_s};
+    QTest::newRow("apply with a token") << InstanceRequest{InstanceCall::Apply, {u"--start"_s}, u"a\"b"_s};
 }
 
 void TestInstanceProtocol::requestsRoundTrip()
@@ -74,6 +77,7 @@ void TestInstanceProtocol::malformedRequests_data()
     QTest::newRow("other version") << R"({"version":2,"call":"Show"})"_ba;
     QTest::newRow("version as text") << R"({"version":"1","call":"Show"})"_ba;
     QTest::newRow("unknown call") << R"({"version":1,"call":"PowerOff"})"_ba;
+    QTest::newRow("activation as number") << R"({"version":1,"call":"Show","activation":5})"_ba;
     QTest::newRow("call in lower case") << R"({"version":1,"call":"show"})"_ba;
     QTest::newRow("call not a text") << R"({"version":1,"call":3})"_ba;
     QTest::newRow("apply without arguments") << R"({"version":1,"call":"Apply"})"_ba;

@@ -121,6 +121,12 @@ void TestDBusInstance::methods_data()
     QTest::newRow("Apply too long") << u"Apply"_s << QStringList{tooLong} << oversized << InstanceRequest{} << false;
     QTest::newRow("Cancel") << u"Cancel"_s << QStringList{} << u"(1, 'nothing')"_s
                             << InstanceRequest{InstanceCall::Cancel, {}} << true;
+    QTest::newRow("ShowActivated") << u"ShowActivated"_s << QStringList{u"'panel/veltrano/1-0-h_TIME42'"_s}
+                                   << u"(0, '')"_s
+                                   << InstanceRequest{InstanceCall::Show, {}, u"panel/veltrano/1-0-h_TIME42"_s} << true;
+    QTest::newRow("ApplyActivated") << u"ApplyActivated"_s << QStringList{u"['--start']"_s, u"'token'"_s}
+                                    << u"(2, 'refused: 请输入')"_s
+                                    << InstanceRequest{InstanceCall::Apply, {u"--start"_s}, u"token"_s} << true;
     QTest::newRow("Status") << u"Status"_s << QStringList{}
                             << u"({'action': <'关机'>, 'firesAt': <'2027-01-02 03:04:05'>, 'remaining': <'00:01:01'>, "
                                u"'remainingSeconds': <int64 61>, 'running': <true>, 'schedule': <'countdown'>},)"_s

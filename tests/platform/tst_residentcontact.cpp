@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 using namespace veltrano;
 
@@ -26,7 +28,8 @@ class StandIn final : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "org.veltrano.Veltrano1")
 
 public:
-    enum class Kind { Vanishes, Refuses };
+    // Older: a copy of a version before the activated methods, which answers Show.
+    enum class Kind { Vanishes, Refuses, Older };
     explicit StandIn(Kind kind)
         : m_kind(kind)
     {
@@ -35,6 +38,10 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE void Show()
     {
+        if (m_kind == Kind::Older) {
+            ++shows;
+            return;
+        }
         if (m_kind == Kind::Refuses) {
             sendErrorReply(QDBusError::AccessDenied, u"not yours"_s);
             return;
@@ -44,6 +51,9 @@ public Q_SLOTS:
         QMetaObject::invokeMethod(
             this, [] { QDBusConnection::disconnectFromBus(StandInConnection); }, Qt::QueuedConnection);
     }
+
+public:
+    std::atomic<int> shows = 0;
 
 private:
     Kind m_kind;
@@ -65,6 +75,7 @@ private Q_SLOTS:
     void noCopy();
     void copyEndsDuringTheCall();
     void copyRefuses();
+    void olderCopyShowsWithoutActivation();
     void cleanup();
     void cleanupTestCase();
 
@@ -133,6 +144,16 @@ void TestResidentContact::copyRefuses()
     QCOMPARE(contact.outcome, ResidentContact::Outcome::Answered);
     QCOMPARE(contact.answer.status, 1);
     QVERIFY2(contact.answer.message.contains(u"not yours"_s), qPrintable(contact.answer.message));
+}
+
+void TestResidentContact::olderCopyShowsWithoutActivation()
+{
+    // A later launch from a launcher still brings up a copy that knows no activation.
+    startStandIn(StandIn::Kind::Older);
+    const ResidentContact contact = ContactResident(Name, {InstanceCall::Show, {}, u"panel/veltrano/1-0-h_TIME42"_s});
+    QCOMPARE(contact.outcome, ResidentContact::Outcome::Answered);
+    QCOMPARE(contact.answer.status, 0);
+    QCOMPARE(m_standIn->shows.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestResidentContact)

@@ -3,8 +3,10 @@
 #include "ScreenFlasher.h"
 #include "SoundPlayer.h"
 #include "SystemActions.h"
+#include "WindowActivation.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 
@@ -64,6 +66,20 @@ public:
     void flash() override { ++flashes; }
 
     int flashes = 0;
+};
+
+// Records each request to bring the window back, with the launch's activation, and brings it
+// back as Qt alone does.
+class RecordingActivation final : public WindowActivation
+{
+public:
+    void bringToUser(QWidget *window, const QString &activation) override
+    {
+        requests << activation;
+        QtWindowActivation().bringToUser(window, activation);
+    }
+
+    QStringList requests;
 };
 
 } // namespace veltrano::test

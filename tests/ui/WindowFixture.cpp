@@ -112,6 +112,7 @@ WindowFixture::WindowFixture(TrayHostWatch *trayHosts)
     services.reminderSound = &reminderSound;
     services.alarmSound = &alarmSound;
     services.flasher = &flasher;
+    services.windowActivation = &activation;
     services.executablePath = QCoreApplication::applicationFilePath();
     services.trayHosts = trayHosts;
 

@@ -94,6 +94,7 @@ public:
     RecordingSound reminderSound;
     RecordingSound alarmSound;
     RecordingFlasher flasher;
+    RecordingActivation activation;
     NoticeCatcher notices;
 
     std::unique_ptr<TfShutDown1> window;

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void trayDoubleClickShowsAndRaises();
     void shownCheckEndsAtFirstExpose();
 
+    void waysBackShareOneOperation_data();
+    void waysBackShareOneOperation();
     void overlayPaintsWhileHidden();
     void overlaySizeAndPlace();
     void overlayKeepsItsText();
@@ -439,6 +441,39 @@ void TestMainWindow::trayDoubleClickShowsAndRaises()
     QVERIFY(window.isVisible());
     QCOMPARE(missionImage->canvas().cacheKey(), redrawn);
     QCOMPARE(ChangedControls(before, Snapshot(&window)), QStringList());
+}
+
+void TestMainWindow::waysBackShareOneOperation_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("activation");
+    QTest::newRow("tray gesture or menu") << u"tray"_s << QString();
+    QTest::newRow("overlay double click") << u"overlay"_s << QString();
+    QTest::newRow("later launch") << u"show"_s << u"panel/veltrano/1-0-h_TIME42"_s;
+    QTest::newRow("later launch with options") << u"apply"_s << u"token"_s;
+}
+
+void TestMainWindow::waysBackShareOneOperation()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, activation);
+    TfShutDown1 &window = *f->window;
+    window.showMinimized();
+    window.hide();
+    f->activation.requests.clear();
+
+    if (way == u"tray")
+        Q_EMIT window.trayIcon()->leftDoubleClicked();
+    else if (way == u"overlay")
+        f->overlay->FormDblClick();
+    else if (way == u"show")
+        QCOMPARE(window.AnswerInstanceRequest({InstanceCall::Show, {}, activation}).status, 0);
+    else
+        QCOMPARE(window.AnswerInstanceRequest({InstanceCall::Apply, {u"--action"_s, u"锁定"_s}, activation}).status, 0);
+
+    QCOMPARE(f->activation.requests, QStringList{activation});
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
 }
 
 void TestMainWindow::overlayPaintsWhileHidden()

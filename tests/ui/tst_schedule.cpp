@@ -1,6 +1,7 @@
 // Schedule input on the real window: the two modes, the spinners and pickers with their
 // refusals, the target texts, the reminder lead bounds and the start refusal; the requests of
 // later launches, which never open a message box.
+#include "TryMacros.h"
 #include "WindowFixture.h"
 
 #include "ProgramState.h"
@@ -363,7 +364,7 @@ void TestSchedule::forwardedDuringRun()
     QVERIFY(!IsRunning());
     // ... and shown where the user looks: the window with the box its own button would show.
     f->window->hide();
-    QTRY_COMPARE(f->notices.notices().size(), 1);
+    TRY_COMPARE(f->notices.notices().size(), 1);
     QCOMPARE(f->notices.take().first().text, TfShutDown1::StartRefusalText());
     QVERIFY(f->window->isVisible());
 
@@ -381,7 +382,7 @@ void TestSchedule::forwardedDuringRun()
         QVERIFY2(refused.message.contains(u"already running"_s), qPrintable(refused.message));
     }
     QCOMPARE(ChangedControls(before, Snapshot(f->window.get())), QStringList());
-    QTRY_COMPARE(f->notices.notices().size(), 4);
+    TRY_COMPARE(f->notices.notices().size(), 4);
     for (const Notice &notice : f->notices.take())
         QCOMPARE(notice.text, u"计划正在运行，请先停止当前计划。"_s);
     // The action's list stays open during a run, as in the window.

@@ -47,6 +47,17 @@ public Q_SLOTS:
         return answer({InstanceCall::Apply, arguments}, message).status;
     }
 
+    // Show and Apply with the launcher's startup id or activation token of the launch.
+    Q_SCRIPTABLE int ShowActivated(const QString &activation, QString &message)
+    {
+        return answer({InstanceCall::Show, {}, activation}, message).status;
+    }
+
+    Q_SCRIPTABLE int ApplyActivated(const QStringList &arguments, const QString &activation, QString &message)
+    {
+        return answer({InstanceCall::Apply, arguments, activation}, message).status;
+    }
+
     Q_SCRIPTABLE QVariantMap Status()
     {
         QString message;

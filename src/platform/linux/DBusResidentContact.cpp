@@ -15,13 +15,13 @@ namespace {
 // Long enough for a busy window thread; a resident stopped in a debugger gives up the call.
 constexpr int ReplyTimeoutMs = 10000;
 
-QString methodName(InstanceCall call)
+QString methodName(InstanceCall call, bool activated)
 {
     switch (call) {
     case InstanceCall::Show:
-        return QStringLiteral("Show");
+        return activated ? QStringLiteral("ShowActivated") : QStringLiteral("Show");
     case InstanceCall::Apply:
-        return QStringLiteral("Apply");
+        return activated ? QStringLiteral("ApplyActivated") : QStringLiteral("Apply");
     case InstanceCall::Status:
         return QStringLiteral("Status");
     case InstanceCall::Cancel:
@@ -45,8 +45,11 @@ InstanceAnswer statusAndText(const QString &method, const QList<QVariant> &value
 
 InstanceAnswer readReply(InstanceCall call, const QList<QVariant> &values)
 {
+    // A copy of an earlier version answers Show with nothing.
+    if (call == InstanceCall::Show && values.isEmpty())
+        return {};
     if (call != InstanceCall::Status)
-        return statusAndText(methodName(call), values);
+        return statusAndText(methodName(call, false), values);
     if (values.size() != 1 || !values.at(0).canConvert<QDBusArgument>())
         return unexpected(QStringLiteral("Status"));
     const QVariantMap schedule = qdbus_cast<QVariantMap>(values.at(0));
@@ -96,13 +99,24 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
                           .arg(owner.arguments().value(0).toUInt())
                     : QStringLiteral("the session bus does not say who owns %1 (%2)").arg(name, owner.errorMessage())};
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(name, QLatin1String(InstanceObjectPath),
-                                                       QLatin1String(InstanceInterface), methodName(request.call));
-    // Nothing is started on the bus's behalf: no copy running means this launch is the first.
-    call.setAutoStartService(false);
-    if (request.call == InstanceCall::Apply)
-        call << request.arguments;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, ReplyTimeoutMs);
+    const auto callWith = [&](bool activated) {
+        QDBusMessage call = QDBusMessage::createMethodCall(name, QLatin1String(InstanceObjectPath),
+                                                           QLatin1String(InstanceInterface),
+                                                           methodName(request.call, activated));
+        // Nothing is started on the bus's behalf: no copy running means this launch is the first.
+        call.setAutoStartService(false);
+        if (request.call == InstanceCall::Apply)
+            call << request.arguments;
+        if (activated)
+            call << request.activation;
+        return bus.call(call, QDBus::Block, ReplyTimeoutMs);
+    };
+    const bool activated = !request.activation.isEmpty()
+                           && (request.call == InstanceCall::Show || request.call == InstanceCall::Apply);
+    QDBusMessage reply = callWith(activated);
+    // A running copy of an older version knows only the plain methods.
+    if (activated && reply.errorName() == QDBusError::errorString(QDBusError::UnknownMethod))
+        reply = callWith(false);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString error = reply.errorName();
         if (error == QDBusError::errorString(QDBusError::ServiceUnknown) || error == noOwner)

@@ -4,6 +4,8 @@
 #include "InstancePipe.h"
 #include "Win32Reason.h"
 
+#include <windows.h>
+
 namespace veltrano {
 namespace {
 
@@ -15,6 +17,10 @@ constexpr DWORD ReplyTimeoutMs = 10000;
 ResidentContact ContactResident(const QString &name, const InstanceRequest &request)
 {
     const win32::Win32Api &api = win32::RealWin32Api();
+    // The user launched this copy, so it may hand the foreground on: without this Windows
+    // keeps the running copy's window behind whatever has the focus.
+    if (request.call == InstanceCall::Show || request.call == InstanceCall::Apply)
+        AllowSetForegroundWindow(ASFW_ANY);
     const QByteArray frame = EncodeRequest(request);
     const win32::PipeExchange exchange =
         win32::ExchangeOverPipe(api, win32::InstancePipeName(api, name.toStdWString()),

@@ -1,0 +1,23 @@
+#include "Win32WindowActivation.h"
+
+#include <QWidget>
+
+#include <windows.h>
+
+namespace veltrano {
+
+void Win32WindowActivation::bringToUser(QWidget *window, const QString &)
+{
+    if (!window)
+        return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    const auto handle = reinterpret_cast<HWND>(window->winId());
+    // Minimised outside Qt's view (Win+D, Win+M): Qt's state may still read "normal".
+    if (IsIconic(handle))
+        ShowWindow(handle, SW_RESTORE);
+    SetForegroundWindow(handle);
+}
+
+} // namespace veltrano

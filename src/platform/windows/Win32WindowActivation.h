@@ -1,0 +1,15 @@
+#pragma once
+
+#include "WindowActivation.h"
+
+namespace veltrano {
+
+// Restores a minimised window and takes the foreground, which Windows grants when the
+// launch that asked allowed it (AllowSetForegroundWindow) or the user is in this program.
+class Win32WindowActivation final : public WindowActivation
+{
+public:
+    void bringToUser(QWidget *window, const QString &activation) override;
+};
+
+} // namespace veltrano
