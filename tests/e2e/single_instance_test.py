@@ -5,7 +5,8 @@ that runs already, over the private session bus.
     single_instance_test.py forwarded PATH-TO-veltrano
         The resident starts as the autostart entry starts it (no arguments; SIGHUP ignored, as
         under nohup). A forwarded --start with a time 2 minutes ahead returns 2 with the
-        window's refusal and no message box. The desktop entry's "1 小时后关机" line with
+        window's refusal; the resident, hidden in the tray, shows its window with the box its own
+        start button shows (read back by OCR). The desktop entry's "1 小时后关机" line with
         --in 1m returns within a second with status 0; one veltrano process runs; --status
         names 关机 and the time left; a second --start returns 2 (a run is going); a launch by
         the user nobody (on a bus that lets every user in) is refused by the resident; SIGHUP
@@ -15,6 +16,21 @@ that runs already, over the private session bus.
     single_instance_test.py cancel PATH-TO-veltrano
         --status and --cancel with nothing scheduled, then a forwarded run that --cancel stops:
         nothing fires; with the resident gone --status says no copy runs.
+    single_instance_test.py race PATH-TO-veltrano
+        20 rounds each of two and of four launches at the same instant (plain + plain, plain +
+        options, options + options, in turn): one veltrano process is left, and --status names
+        the run the options asked for. A last round of two option launches of 1 minute: exactly
+        one PowerOff reaches logind, at the deadline.
+    single_instance_test.py handover PATH-TO-veltrano
+        10 rounds: the resident held (SIGSTOP), a launch with --start waiting on it, then SIGTERM
+        and SIGCONT to the resident: the old copy ends, and the launch runs as the new copy with
+        its run.
+    single_instance_test.py alarm PATH-TO-veltrano
+        A forwarded one-minute alarm rings on a PulseAudio null sink: --status names the ringing
+        alarm, --cancel stops it and the stream ends.
+    single_instance_test.py foreign PATH-TO-veltrano
+        The user nobody holds org.veltrano.Veltrano first (on a bus that lets every user in): the
+        user's launches refuse to talk to it, say why, and start nothing.
 """
 import datetime
 import os
@@ -108,7 +124,15 @@ def forwarded(case):
     refused, _ = launch(case, "--action", "关机", "--at", soon.strftime("%Y-%m-%d %H:%M"), "--start")
     case.check(refused.returncode == 2, f"a start 2 minutes ahead: status 2 (got {refused.returncode})")
     case.check(REFUSAL in refused.stderr, f"the refusal on its stderr: {refused.stderr.strip()!r}")
-    case.check(not case.message_boxes(), "no message box in the resident")
+    # A launcher shows no stderr: the refusal is shown where the user looks.
+    box = wait_until(5, case.message_boxes, 0.1)
+    case.check(bool(box), "the resident shows a message box for the refusal")
+    if box:
+        text = case.read_text(box[0])
+        case.check(REFUSAL in text, "it says why (read: " + text.replace("\n", " | ") + ")")
+        case.check(case.is_viewable(), "with the window on screen")
+        case.answer_box(box[0])
+        case.check(wait_until(5, lambda: not case.message_boxes(), 0.1), "Return closes the message")
     case.check(not calls_of(logind, "CanPowerOff"), "nothing started")
 
     command = desktop_entry_line(case, "poweroff-1h", 1)
@@ -197,5 +221,148 @@ def cancel(case):
     return "status, cancel, nothing fired"
 
 
+OPTIONS = ["--action", "关机", "--in", "30m", "--start", "--hidden"]
+
+
+def settle_one(case, launches, timeout=15):
+    """Waits until the launches that forwarded have ended and one copy is left; its pid."""
+    def settled():
+        running = [p for p in launches if p.poll() is None]
+        return running if len(running) == 1 and len(veltrano_processes(case)) == 1 else None
+    left = wait_until(timeout, settled, 0.05)
+    if not left:
+        states = [(p.pid, p.poll()) for p in launches]
+        raise CaseFailed(f"not one copy left: launches {states}, processes {veltrano_processes(case)}")
+    return left[0]
+
+
+def end_copy(case, process):
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        raise CaseFailed("the copy did not end within 10 s of SIGTERM")
+    if not wait_until(10, lambda: not veltrano_processes(case), 0.05):
+        raise CaseFailed(f"copies left after the round: {veltrano_processes(case)}")
+
+
+def spawn(case, args):
+    log = open(os.path.join(case.work, "launches.log"), "a")
+    process = subprocess.Popen([case.exe, *args], stdout=log, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL, env=case.env)
+    case.programs.append(process)
+    return process
+
+
+def race(case):
+    _, logind = case.start_mock("logind")
+    mixes = [([], []), ([], OPTIONS), (OPTIONS, OPTIONS)]
+    rounds = 0
+    for count in (2, 4):
+        for index in range(20):
+            first, second = mixes[index % len(mixes)]
+            argument_lists = [first if n % 2 == 0 else second for n in range(count)]
+            launches = [spawn(case, args) for args in argument_lists]
+            copy = settle_one(case, launches)
+            failed = [p.returncode for p in launches if p is not copy and p.returncode not in (0, 2)]
+            case.check(not failed, f"round {rounds}: the forwarding launches ended with 0 or 2 ({failed})")
+            status, _ = launch(case, "--status")
+            wanted = OPTIONS in argument_lists
+            running = "关机 by countdown" in status.stdout
+            case.check(running == wanted, f"round {rounds} ({count} launches, {argument_lists}): "
+                       f"--status {status.stdout.strip()!r}")
+            end_copy(case, copy)
+            rounds += 1
+
+    one_minute = ["--action", "关机", "--in", "1m", "--start", "--hidden"]
+    launches = [spawn(case, one_minute) for _ in range(2)]
+    began = time.time()
+    copy = settle_one(case, launches)
+    calls = wait_until(began + 70 - time.time(), lambda: calls_of(logind, "PowerOff"), 0.01)
+    if not calls:
+        raise CaseFailed("no PowerOff within 70 s of the last round")
+    time.sleep(2.0)
+    total = len(calls_of(logind, "PowerOff"))
+    case.check(total == 1, f"exactly one PowerOff after two launches at once ({total} logged)")
+    case.check(60 <= calls[0] - began <= 61.5, f"PowerOff {calls[0] - began:.3f} s after the launches")
+    end_copy(case, copy)
+    return f"{rounds} rounds, one copy each; one PowerOff"
+
+
+def handover(case):
+    case.start_mock("logind")
+    rounds = 10
+    for index in range(rounds):
+        resident = spawn(case, ["--hidden"])
+        if not wait_until(15, lambda: case.session_bus().name_has_owner("org.veltrano.Veltrano"), 0.05):
+            raise CaseFailed(f"round {index}: the resident did not take org.veltrano.Veltrano")
+        # Held while the launch's call waits on it, then ended (log-out) and let go.
+        resident.send_signal(signal.SIGSTOP)
+        later = spawn(case, OPTIONS)
+        time.sleep(0.5)
+        case.check(later.poll() is None, f"round {index}: the launch waits for the held resident")
+        resident.send_signal(signal.SIGTERM)
+        resident.send_signal(signal.SIGCONT)
+        try:
+            resident.wait(10)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed(f"round {index}: the old copy did not end")
+        copy = settle_one(case, [later])
+        status, _ = launch(case, "--status")
+        case.check(copy is later and "关机 by countdown" in status.stdout,
+                   f"round {index}: the launch runs its run as the new copy ({later.poll()}, "
+                   f"--status {status.stdout.strip()!r})")
+        end_copy(case, copy)
+    return f"{rounds} of {rounds} rounds handed over"
+
+
+def alarm(case):
+    case.start_mock("logind")
+    case.start_pulseaudio()
+    start_resident(case)
+    launched = time.time()
+    result, _ = launch(case, "--action", "闹铃", "--in", "1m", "--start", "--hidden")
+    case.check(result.returncode == 0, f"the forwarded alarm run: status {result.returncode}")
+    streams = wait_until(launched + 75 - time.time(), case.playing_streams, 0.1)
+    if not streams:
+        raise CaseFailed("no stream on the null sink within 75 s")
+    status, _ = launch(case, "--status")
+    case.check(status.returncode == 0 and "The alarm (闹铃) rings since" in status.stdout,
+               f"--status names the ringing alarm: {status.stdout.strip()!r}")
+    stopped, _ = launch(case, "--cancel")
+    case.check(stopped.returncode == 0 and "the alarm was stopped" in stopped.stdout,
+               f"--cancel stops it: {stopped.returncode}, {stopped.stdout.strip()!r}")
+    case.check(wait_until(5, lambda: not case.playing_streams(), 0.1), "the stream ends")
+    after, _ = launch(case, "--status")
+    case.check(after.stdout.strip() == "Nothing is scheduled.", f"then --status: {after.stdout.strip()!r}")
+    return "ringing alarm reported and stopped"
+
+
+def foreign(case):
+    socket = re.search(r"path=([^,;]+)", os.environ["DBUS_SESSION_BUS_ADDRESS"]).group(1)
+    os.chmod(os.path.dirname(socket), 0o755)
+    holder = (
+        "import dbus, sys, time\n"
+        "bus = dbus.bus.BusConnection(sys.argv[1])\n"
+        "bus.request_name('org.veltrano.Veltrano', dbus.bus.NAME_FLAG_DO_NOT_QUEUE)\n"
+        "print('held', flush=True)\n"
+        "time.sleep(600)\n")
+    stranger = subprocess.Popen(
+        ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "/usr/bin/python3", "-c",
+         holder, os.environ["DBUS_SESSION_BUS_ADDRESS"]], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        stdin=subprocess.DEVNULL, text=True)
+    case.programs.append(stranger)
+    if stranger.stdout.readline().strip() != "held":
+        raise CaseFailed("nobody's stand-in did not take org.veltrano.Veltrano")
+    for args in (["--status"], ["--action", "关机", "--in", "30m", "--start"], []):
+        result, _ = launch(case, *args)
+        case.check(result.returncode == 1 and "another user" in result.stderr
+                   and "\x1b" not in result.stderr,
+                   f"{args or 'a plain launch'}: refused, status 1, {result.stderr.strip()!r}")
+    case.check(not veltrano_processes(case), "no copy of the user started")
+    return "refused to talk to another user's name owner"
+
+
 if __name__ == "__main__":
-    run_named_case({"forwarded": forwarded, "cancel": cancel}, __doc__, "e2e_single_")
+    run_named_case({"forwarded": forwarded, "cancel": cancel, "race": race, "handover": handover,
+                    "alarm": alarm, "foreign": foreign}, __doc__, "e2e_single_")

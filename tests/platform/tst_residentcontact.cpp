@@ -36,6 +36,13 @@ public:
     }
 
 public Q_SLOTS:
+    // A copy that has begun to quit answers so; the launch tries again.
+    Q_SCRIPTABLE int Cancel(QString &message)
+    {
+        message = u"veltrano: the running Veltrano is quitting"_s;
+        return ResidentQuitting;
+    }
+
     Q_SCRIPTABLE void Show()
     {
         if (m_kind == Kind::Older) {
@@ -76,11 +83,13 @@ private Q_SLOTS:
     void copyEndsDuringTheCall();
     void copyRefuses();
     void olderCopyShowsWithoutActivation();
+    void copyStartingOrQuitting_data();
+    void copyStartingOrQuitting();
     void cleanup();
     void cleanupTestCase();
 
 private:
-    void startStandIn(StandIn::Kind kind);
+    void startStandIn(StandIn::Kind kind, bool withObject = true);
 
     QThread m_thread;
     StandIn *m_standIn = nullptr;
@@ -93,13 +102,14 @@ void TestResidentContact::initTestCase()
     m_thread.start();
 }
 
-void TestResidentContact::startStandIn(StandIn::Kind kind)
+void TestResidentContact::startStandIn(StandIn::Kind kind, bool withObject)
 {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, StandInConnection);
     QVERIFY(bus.isConnected());
     m_standIn = new StandIn(kind);
     m_standIn->moveToThread(&m_thread);
-    QVERIFY(bus.registerObject(QLatin1String(InstanceObjectPath), m_standIn, QDBusConnection::ExportScriptableSlots));
+    if (withObject)
+        QVERIFY(bus.registerObject(QLatin1String(InstanceObjectPath), m_standIn, QDBusConnection::ExportScriptableSlots));
     QVERIFY(bus.registerService(Name));
     QVERIFY(nameOwned());
 }
@@ -154,6 +164,24 @@ void TestResidentContact::olderCopyShowsWithoutActivation()
     QCOMPARE(contact.outcome, ResidentContact::Outcome::Answered);
     QCOMPARE(contact.answer.status, 0);
     QCOMPARE(m_standIn->shows.load(), 1);
+}
+
+void TestResidentContact::copyStartingOrQuitting_data()
+{
+    QTest::addColumn<bool>("withObject");
+    QTest::addColumn<InstanceCall>("call");
+    // The name claimed, the object not there yet: a copy still building its window.
+    QTest::newRow("starting") << false << InstanceCall::Show;
+    QTest::newRow("quitting") << true << InstanceCall::Cancel;
+}
+
+void TestResidentContact::copyStartingOrQuitting()
+{
+    QFETCH(bool, withObject);
+    QFETCH(InstanceCall, call);
+    startStandIn(StandIn::Kind::Older, withObject);
+    const ResidentContact contact = ContactResident(Name, {call, {}});
+    QVERIFY2(contact.outcome == ResidentContact::Outcome::Retry, qPrintable(contact.answer.message));
 }
 
 QTEST_GUILESS_MAIN(TestResidentContact)
