@@ -29,6 +29,11 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
     case win32::PipeExchange::Outcome::NoServer:
         return {ResidentContact::Outcome::NoResident, {}, {}};
     case win32::PipeExchange::Outcome::Failed:
+        // The copy closed the pipe during the exchange: it is quitting. Once it is gone this
+        // launch takes the session, as on the session bus.
+        if (exchange.error.code == ERROR_BROKEN_PIPE || exchange.error.code == ERROR_PIPE_NOT_CONNECTED
+            || exchange.error.code == ERROR_NO_DATA)
+            return {ResidentContact::Outcome::Retry, {}, {}};
         return {ResidentContact::Outcome::Answered,
                 {1, QStringLiteral("veltrano: the running Veltrano cannot be reached: %1\n").arg(Win32Reason(exchange.error)),
                  {}},
