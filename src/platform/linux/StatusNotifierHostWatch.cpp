@@ -36,7 +36,17 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection &bus, QOb
         m_answered = true;
         return;
     }
-    connect(&m_service, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusNotifierHostWatch::refresh);
+    connect(&m_service, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                // A watcher that left took its hosts with it, whether or not a new one is
+                // already there: asked, the new one could answer before the gap is seen.
+                if (newOwner.isEmpty() && m_answered) {
+                    m_asking.reset();
+                    setRegistered(false);
+                    return;
+                }
+                refresh();
+            });
     for (const char *signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(WatcherService, WatcherPath, WatcherService, QString::fromLatin1(signal), this, SLOT(refresh()));
     refresh();
