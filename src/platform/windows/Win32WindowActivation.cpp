@@ -17,7 +17,9 @@ void Win32WindowActivation::bringToUser(QWidget *window, const QString &)
     // Minimised outside Qt's view (Win+D, Win+M): Qt's state may still read "normal".
     if (IsIconic(handle))
         ShowWindow(handle, SW_RESTORE);
-    SetForegroundWindow(handle);
+    // Qt's own request follows the foreground rules (the later launch has allowed it). A bare
+    // SetForegroundWindow right after the show left Wine's window active but unmapped.
+    window->activateWindow();
 }
 
 } // namespace veltrano
