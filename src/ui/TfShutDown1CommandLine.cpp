@@ -43,7 +43,7 @@ StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
         UpdateTargetTime();
         UpdateReminderRange();
     }
-    if (request.start && !m_run->isRunning()) {
+    if (request.start) {
         if (!IsScheduleValid() || !m_run->start(scheduleFromInputs())) {
             QString reason = StartRefusalText();
             outcome.notice = reason;

@@ -106,10 +106,6 @@ TickOptions TfShutDown1::tickOptions() const
 void TfShutDown1::showRunStarted()
 {
     const RunSchedule &schedule = m_run->schedule();
-    // A run started from elsewhere (a later launch, a script) shows what it runs.
-    if (chosenAction() != schedule.action) {
-        cbxShutdownItem1->setCurrentIndex(static_cast<int>(schedule.action));
-    }
     SetInputsEnabled(false);
     lblShutDown1->setText(ActionBannerText(static_cast<int>(schedule.action)));
     lblShutDown1->show();
