@@ -6,17 +6,20 @@
 
 namespace veltrano {
 
-void Win32WindowActivation::bringToUser(QWidget *window, const QString &activation)
+void Win32WindowActivation::bringToUser(QWidget *window, const QString &)
 {
     if (!window)
         return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    const auto handle = reinterpret_cast<HWND>(window->winId());
     // Minimised outside Qt's view (Win+D, Win+M): Qt's state may still read "normal".
-    if (const auto handle = reinterpret_cast<HWND>(window->winId()); IsIconic(handle))
+    if (IsIconic(handle))
         ShowWindow(handle, SW_RESTORE);
-    // Then what Qt does: its activation follows the foreground rules (the later launch has
-    // allowed it). A bare SetForegroundWindow right after the show left Wine's window active
-    // but unmapped.
-    QtWindowActivation().bringToUser(window, activation);
+    // Qt's own request follows the foreground rules (the later launch has allowed it). A bare
+    // SetForegroundWindow right after the show left Wine's window active but unmapped.
+    window->activateWindow();
 }
 
 } // namespace veltrano
