@@ -89,6 +89,7 @@ run_suite() {
                 done
             else
                 status=1
+                echo "FAILED TWICE ($dir): $(sed 's/^[0-9]*://' "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ')" >>"$summary_file"
             fi
             list_skips "$dir" "$dir/e2e-rerun.out" >>"$summary_file"
             grep -h -E '^(PASS|FAIL)  e2e_' "$log" || true
@@ -228,6 +229,7 @@ if ((asan_status != 0)); then
     exit "$asan_status"
 fi
 if ((main_status != 0)); then
+    echo "test.sh: the main suite (build/debug) failed; see its output above" >&2
     exit "$main_status"
 fi
 if ((ci_status != 0)); then

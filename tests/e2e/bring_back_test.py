@@ -182,10 +182,14 @@ def way_in(case, way, icon):
         x, y, w, h = case.geometry(icon)
         run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
         run("xdotool", "click", "3")
-        menu = wait_until(5, lambda: [m for m in case.top_level_windows() if m[0] not in before],
+        # The first menu of a run is built, styled and given its fonts on that click, which is
+        # slow under the sanitizer on a loaded machine; a menu that never opens still fails.
+        menu = wait_until(20, lambda: [m for m in case.top_level_windows() if m[0] not in before],
                           0.1)
         if not menu:
-            raise CaseFailed("the tray icon's menu did not open")
+            pointer = run("xdotool", "getmouselocation", check=False).stdout.strip()
+            raise CaseFailed(f"the tray icon's menu did not open (icon {icon} at {x},{y} {w}x{h}; "
+                             f"pointer: {pointer})")
         _, mx, my, mw, mh = menu[0]
         # Two entries: 显示主窗体, then 退出.
         run("xdotool", "mousemove", str(mx + mw // 2), str(my + mh // 4))
