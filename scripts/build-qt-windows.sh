@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a static, release Qt for 64-bit Windows with mingw-w64 from Debian's own qt6-base
 # source package (the same 6.4.2 as the host tools), with only what Veltrano needs: Core, Gui,
-# Widgets, Test, the Windows platform and style plugins, bundled zlib/pcre2/libpng/harfbuzz.
+# Widgets, Test, Network for its local sockets alone (the session's one running copy), the
+# Windows platform and style plugins, bundled zlib/pcre2/libpng/harfbuzz.
 # The result goes into a cache folder outside the repository, named after this script's hash,
 # so that a changed recipe builds anew and an unchanged one is built once per machine.
 #
@@ -61,31 +62,9 @@ start=$SECONDS
 # A private apt configuration whose only source is Debian's deb-src for this release, from the
 # same archive as the machine's own deb entries for it (one-line and deb822 files alike).
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-archive_line=$(
-    {
-        [[ -f /etc/apt/sources.list ]] && cat /etc/apt/sources.list
-        for f in /etc/apt/sources.list.d/*.list; do [[ -f $f ]] && cat "$f"; done
-        :
-    } | awk -v rel="$codename" '
-        $1 == "deb" {
-            i = 2
-            if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
-            if ($(i + 1) == rel) { print $i, "-"; exit }
-        }'
-    for f in /etc/apt/sources.list.d/*.sources; do [[ -f $f ]] && { cat "$f"; echo; }; done |
-        awk -v rel="$codename" '
-            function flush() {
-                if (deb && has_rel && uri != "" && !done) { print uri, (key == "" ? "-" : key); done = 1 }
-                deb = has_rel = 0; uri = key = ""
-            }
-            /^[[:space:]]*#/ { next }
-            /^[[:space:]]*$/ { flush(); next }
-            $1 == "Types:" { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
-            $1 == "URIs:" { uri = $2 }
-            $1 == "Suites:" { for (i = 2; i <= NF; i++) if ($i == rel) has_rel = 1 }
-            $1 == "Signed-By:" { key = $2 }
-            END { flush() }'
-)
+# shellcheck source-path=SCRIPTDIR source=lib/debian-archive.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/debian-archive.sh"
+archive_line=$(debian_archive "$codename")
 read -r archive signed_by <<<"$(head -n 1 <<<"$archive_line")"
 [[ -n ${archive:-} ]] || {
     echo "build-qt-windows: no deb entry for $codename in the machine's apt sources" >&2
@@ -156,7 +135,11 @@ cd "$work/build"
 "$work/qtbase/configure" -prefix "$prefix" -static -release -qt-host-path /usr \
     -nomake examples -nomake tests \
     -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-harfbuzz -no-freetype -qt-doubleconversion \
-    -no-dbus -no-opengl -no-icu -no-zstd -no-feature-vulkan -no-feature-network \
+    -no-dbus -no-opengl -no-icu -no-zstd -no-feature-vulkan \
+    -no-feature-ssl -no-feature-http -no-feature-udpsocket -no-feature-networkproxy \
+    -no-feature-socks5 -no-feature-networkinterface -no-feature-networkdiskcache \
+    -no-feature-dnslookup -no-feature-topleveldomain -no-feature-gssapi -no-feature-sspi \
+    -no-feature-dtls -no-feature-ocsp -no-feature-sctp -no-feature-brotli \
     -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-xml \
     -no-feature-androiddeployqt -no-feature-windeployqt -no-feature-macdeployqt \
     -optimize-size -no-feature-pdf -no-feature-textodfwriter -no-feature-textmarkdownreader \
