@@ -12,7 +12,8 @@
 # The first build takes about 25 minutes on 2 cores. The machine's apt sources are left alone:
 # the source package comes through a private apt configuration with a deb-src entry.
 # Direct2D stays in: without it Qt 6.4 leaves out the DirectWrite font database, which the
-# Windows platform plug-in still links.
+# Windows platform plug-in still links. Network keeps its socket core: Qt 6.4's Windows socket
+# engine uses QNetworkInterface whatever its switch says.
 # Environment: VELTRANO_QT_WINDOWS_CACHE (default ${XDG_CACHE_HOME:-$HOME/.cache}/veltrano).
 set -euo pipefail
 
@@ -136,10 +137,8 @@ cd "$work/build"
     -nomake examples -nomake tests \
     -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-harfbuzz -no-freetype -qt-doubleconversion \
     -no-dbus -no-opengl -no-icu -no-zstd -no-feature-vulkan \
-    -no-feature-ssl -no-feature-http -no-feature-udpsocket -no-feature-networkproxy \
-    -no-feature-socks5 -no-feature-networkinterface -no-feature-networkdiskcache \
-    -no-feature-dnslookup -no-feature-topleveldomain -no-feature-gssapi -no-feature-sspi \
-    -no-feature-dtls -no-feature-ocsp -no-feature-sctp -no-feature-brotli \
+    -no-feature-ssl -no-feature-http -no-feature-networkdiskcache -no-feature-gssapi \
+    -no-feature-sspi -no-feature-dtls -no-feature-ocsp -no-feature-sctp -no-feature-brotli \
     -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-xml \
     -no-feature-androiddeployqt -no-feature-windeployqt -no-feature-macdeployqt \
     -optimize-size -no-feature-pdf -no-feature-textodfwriter -no-feature-textmarkdownreader \
