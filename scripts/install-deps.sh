@@ -14,9 +14,10 @@ set -euo pipefail
 
 declare -A groups
 # The compiler, Qt's Widgets, D-Bus and Multimedia, the X11 calls of the tray watch and the
-# screen flash, and the Song face that the build cuts down to the program's characters.
+# screen flash, fontconfig (read ahead at start-up), and the Song face that the build cuts down
+# to the program's characters.
 groups[build]="cmake g++ ninja-build qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev
-    libxext-dev libxfixes-dev fonts-arphic-uming fontconfig python3-fonttools dbus"
+    libxext-dev libxfixes-dev libfontconfig-dev fonts-arphic-uming fontconfig python3-fonttools dbus"
 # What run.sh starts when there is no desktop: Xvfb with openbox and a trayer tray host, probed
 # with xprop, xwininfo and python3; xdotool waits for the window and ImageMagick takes the shot.
 groups[headless]="xvfb openbox trayer x11-utils xdotool imagemagick python3"
@@ -37,9 +38,9 @@ groups[linux-desktops]="mutter weston sway xwayland qt6-wayland wayvnc grim xfce
 # The Windows build and its runner: MinGW-w64 and Wine; Qt for Windows is built from Debian's
 # source package with Qt's host tools; the installer is made with NSIS, the archive with zip.
 groups[windows-cross-build]="g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools nsis zip"
-# The benchmark's measuring tools: system calls, perf's tracepoints, the firing plot, and the
-# small X client that watches windows map.
-groups[bench]="strace linux-perf python3-matplotlib libx11-dev libxi-dev util-linux"
+# The benchmark's measuring tools: system calls, perf's tracepoints, callgrind's instruction
+# counts, the firing plot, and the small X client that watches windows map.
+groups[bench]="strace linux-perf valgrind python3-matplotlib libx11-dev libxi-dev util-linux"
 # The peer the full benchmark compares with (bench/run.sh without --short, as root).
 groups[bench-peer]="kshutdown"
 # A Debian 13 root for scripts/check-debian13.sh.
