@@ -52,20 +52,8 @@ if ((EUID != 0)); then
     extra+=(--no-perf)
 fi
 
-build=${VELTRANO_BENCH_BUILD:-build/bench}
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-# VELTRANO_BENCH_EXE names an executable already built (the test suite's short run uses its
-# own build); otherwise a Release build is made here.
-veltrano=${VELTRANO_BENCH_EXE:-}
-if [[ -z $veltrano ]]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRANO_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build" --target veltrano
-    veltrano=$build/src/app/veltrano
-fi
-cmake -S bench/bare -B "$build/bare" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/bare"
-cc -O2 -o "$build/xmapwatch" bench/xmapwatch.c -lX11 -lXi
+# shellcheck source=bench/build-programs.sh
+source bench/build-programs.sh
 
 if ((short)); then
     out=$build/short-results
@@ -77,5 +65,5 @@ fi
 
 exec scripts/with-virtual-display.sh scripts/with-private-buses.sh \
     /usr/bin/python3 bench/bench.py "${args[@]}" \
-    --veltrano "$veltrano" --bare "$build/bare/bare-window" \
+    --veltrano "$veltrano" --bare "$bare" \
     --xmapwatch "$build/xmapwatch" "${extra[@]}" --out "$out"

@@ -1,7 +1,9 @@
 // The floor of the benchmark: the smallest Qt 6 Widgets program that shows a window of the
 // main window's size. With --tick it also shows what any countdown shows, the least way Qt
 // allows: a label whose text changes every second and a tray icon that changes its picture
-// every half second (two frames), both driven by one 500 ms timer.
+// every half second (two frames), both driven by one 500 ms timer. With --text the window shows a
+// line of Chinese text in the default face: the floor of any window with text, which starts
+// fontconfig and lays out glyphs from a CJK face.
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -14,6 +16,8 @@ int main(int argc, char *argv[])
     QLabel window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.setFixedSize(282, 403);
+    if (app.arguments().contains(QStringLiteral("--text")))
+        window.setText(QStringLiteral("倒计时 00:00:00"));
     window.show();
 
     if (app.arguments().contains(QStringLiteral("--tick"))) {
