@@ -37,6 +37,10 @@ public:
     // its own choice, once per process, which a host arriving at the same moment
     // can sway.
     virtual Kind kindMade() const = 0;
+    // Whether an icon of that kind is drawn where the user can click it: docked in the X11
+    // tray, or offered to a StatusNotifierItem host that is alive. Asked when it matters (the
+    // minimise button): a tray docks an icon a moment after it is made.
+    virtual bool shows(Kind kind) const = 0;
 
 Q_SIGNALS:
     // A host came or went, or the first answer came; read present() again.
