@@ -97,10 +97,14 @@ void TrayIcon::hostsChanged()
         m_saidNoTray = true;
         return;
     }
+    // An icon of a kind no tray here takes is made again: Qt 6.8 chooses anew for each icon
+    // (6.4 keeps the choice of the first one, and makes the same kind again).
+    if (m_icon && !(m_kind != Kind::None && hosts->hosts(m_kind)))
+        dropIcon();
     if (!m_icon) {
         makeIcon();
-        // Qt made nothing any tray here takes (an X11 icon with no X11 tray): it chose its
-        // kind once, with the first icon. Made again when such a tray comes.
+        // Qt made nothing any tray here takes (an X11 icon with no X11 tray). Made again when
+        // such a tray comes.
         if (m_kind == Kind::None)
             dropIcon();
     }

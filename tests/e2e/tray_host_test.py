@@ -11,8 +11,9 @@
                   one): either the icon docks in the X11 tray and its double click brings the
                   window back, or the window stays up and the program says why.
   panel-back      a panel that hosts both kinds quits and comes back, its StatusNotifierItem
-                  host a moment before its X11 tray: the icon docks again, and no advice to
-                  restart the program is given.
+                  host a moment before its X11 tray: the icon comes back (Qt 6.4 docks an X11
+                  icon again, Qt 6.8 chooses a StatusNotifierItem this time) and its gesture
+                  brings the window back; no advice to restart the program is given.
 
     tray_host_test.py dead-host|dead-host-x11|no-host-x11|panel-back PATH-TO-veltrano
 """
@@ -22,6 +23,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import MINIMIZE, X11_PROBE, CaseFailed, run, run_named_case, wait_until  # noqa: E402
+from panel_lib import tray_kind  # noqa: E402
 from tray_kind_test import log_lines, registered_item, start_tray, start_watcher, stop  # noqa: E402
 
 SAID_X11_ONLY = "the tray here shows only X11 tray icons"
@@ -108,17 +110,24 @@ def panel_back(case):
     # The program hears of the StatusNotifierItem host first.
     wait_until(1, lambda: False)
     start_tray(case)
-    icon = case.tray_icon()
+    # Qt 6.4 keeps the X11 icon it chose first; Qt 6.8 chooses again for the new icon.
+    kind = wait_until(15, lambda: (lambda k: k if k != "no" else None)(tray_kind(case)), 0.1)
+    if not case.check(kind, f"the icon came back ({kind})"):
+        raise CaseFailed("no icon after the panel came back")
     case.click(MINIMIZE)
     case.check(wait_until(5, lambda: not case.is_viewable(), 0.05), "minimise hides the window")
-    case.double_click(icon)
-    case.check(wait_until(5, case.is_viewable, 0.05), "the docked icon's double click brings it back")
+    if kind == "XEmbed":
+        case.double_click(case.tray_icon())
+        back = wait_until(5, case.is_viewable, 0.05)
+    else:
+        back = activate(case, registered_item(case, "watcher.out"))
+    case.check(back, "the icon's gesture brings it back")
     # Past the moment the program would speak of another kind of tray.
     wait_until(4, lambda: False)
     output = case.program_output()
     case.check("restart" not in output and SAID_X11_ONLY not in output,
                "no advice to restart, nor word of another kind of tray")
-    return "the icon came back with the panel, without advice"
+    return f"the icon came back with the panel ({kind}), without advice"
 
 
 if __name__ == "__main__":
