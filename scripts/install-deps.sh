@@ -32,9 +32,12 @@ groups[checks]="clang libclang-rt-dev pkgconf desktop-file-utils appstream file 
     lintian man-db groff-base at-spi2-core python3-pyatspi tesseract-ocr tesseract-ocr-chi-sim"
 # Real desktops for the tray, window and monitor-off cases: headless mutter, weston and sway with
 # XWayland and Qt's wayland platform (swaybar is a real tray host; wayvnc gives sway's seat a
-# pointer, grim takes screenshots), Xfce's panel on Xvfb, GNOME Shell with AppIndicator.
+# pointer, grim takes screenshots), Xfce's panel on Xvfb, GNOME Shell with AppIndicator, and
+# LXQt's and MATE's panels on Xvfb (MATE's under its window manager marco, whose settings
+# schemas come with mate-settings-daemon-common).
 groups[linux-desktops]="mutter weston sway xwayland qt6-wayland wayvnc grim xfce4-panel xfwm4
-    xfconf gnome-shell gnome-shell-extension-appindicator dconf-cli dconf-gsettings-backend"
+    xfconf gnome-shell gnome-shell-extension-appindicator dconf-cli dconf-gsettings-backend
+    lxqt-panel mate-panel marco mate-settings-daemon-common"
 # The Windows build and its runner: MinGW-w64 and Wine; Qt for Windows is built from Debian's
 # source package with Qt's host tools; the installer is made with NSIS, the archive with zip.
 groups[windows-cross-build]="g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools nsis zip"

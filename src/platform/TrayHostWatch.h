@@ -34,9 +34,13 @@ public:
     // event loop runs.
     virtual void waitForAnswer() = 0;
     // The kind of the icon Qt made last, read back from what it set up: Qt makes
-    // its own choice, once per process, which a host arriving at the same moment
-    // can sway.
+    // its own choice (Qt 6.4 once per process, 6.8 for each icon), which a host
+    // arriving at the same moment can sway.
     virtual Kind kindMade() const = 0;
+    // Whether an icon of that kind is drawn where the user can click it: docked in the X11
+    // tray, or offered to a StatusNotifierItem host that is alive. Asked when it matters (the
+    // minimise button): a tray docks an icon a moment after it is made.
+    virtual bool shows(Kind kind) const = 0;
 
 Q_SIGNALS:
     // A host came or went, or the first answer came; read present() again.

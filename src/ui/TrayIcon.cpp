@@ -3,10 +3,12 @@
 #include "TrayActivation.h"
 
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -35,6 +37,9 @@ TrayIcon::TrayIcon(TrayHostWatch *hosts, QObject *parent)
         // own.
         m_halfStep.start(500ms);
     });
+    m_otherKindOnly.setSingleShot(true);
+    m_otherKindOnly.setInterval(3s);
+    connect(&m_otherKindOnly, &QTimer::timeout, this, &TrayIcon::sayOtherKindOnly);
     if (m_hosts)
         connect(m_hosts, &TrayHostWatch::changed, this, &TrayIcon::hostsChanged);
 }
@@ -60,9 +65,17 @@ void TrayIcon::show()
 
 void TrayIcon::waitForHosts()
 {
+    TrayHostWatch *hosts = m_hosts.data();
+    if (!hosts)
+        return;
     // The answer comes as a change, which makes the icon.
-    if (TrayHostWatch *hosts = m_hosts.data(); hosts && !hosts->answered())
+    if (!hosts->answered())
         hosts->waitForAnswer();
+    // A tray takes a new icon in a moment later, on its own: asked of the X server, which the
+    // program need not serve meanwhile.
+    const QDeadlineTimer deadline(2s);
+    while (m_icon && hosts->hosts(m_kind) && !hosts->shows(m_kind) && !deadline.hasExpired())
+        std::this_thread::sleep_for(20ms);
 }
 
 void TrayIcon::hostsChanged()
@@ -72,6 +85,7 @@ void TrayIcon::hostsChanged()
         return;
     const Kind present = hosts->present();
     if (present == Kind::None) {
+        m_otherKindOnly.stop();
         if (m_icon) {
             Say("veltrano: the system tray has gone; the tray icon will appear again "
                 "when a tray starts\n");
@@ -83,23 +97,44 @@ void TrayIcon::hostsChanged()
         m_saidNoTray = true;
         return;
     }
+    // An icon of a kind no tray here takes is made again: Qt 6.8 chooses anew for each icon
+    // (6.4 keeps the choice of the first one, and makes the same kind again).
+    if (m_icon && !(m_kind != Kind::None && hosts->hosts(m_kind)))
+        dropIcon();
     if (!m_icon) {
         makeIcon();
-        if (m_kind != Kind::None)
-            return;
-        // Qt made nothing this host can show: it chose its kind of tray once, with
-        // the first icon.
-        dropIcon();
-    } else if (hosts->hosts(m_kind)) {
+        // Qt made nothing any tray here takes (an X11 icon with no X11 tray). Made again when
+        // such a tray comes.
+        if (m_kind == Kind::None)
+            dropIcon();
+    }
+    if (m_kind != Kind::None && hosts->hosts(m_kind)) {
+        m_otherKindOnly.stop();
         return;
     }
-    // Checked only after an icon was made: a host that arrives while Qt makes it
-    // can sway Qt's choice before this program hears of the host.
-    if (!m_saidOtherKind) {
-        m_saidOtherKind = true;
-        Say("veltrano: a system tray of another kind than the first one started; "
-            "restart Veltrano to show its icon there\n");
-    }
+    // Only a tray of the other kind is here. A panel that comes back brings both kinds, one
+    // moment apart: said only if it stays so.
+    if (!m_saidOtherKind && !m_otherKindOnly.isActive())
+        m_otherKindOnly.start();
+}
+
+void TrayIcon::sayOtherKindOnly()
+{
+    const TrayHostWatch *hosts = m_hosts.data();
+    if (m_saidOtherKind || !hosts || hosts->present() == Kind::None
+        || (m_kind != Kind::None && hosts->hosts(m_kind)))
+        return;
+    m_saidOtherKind = true;
+    // Qt keeps the kind it chose while the program runs, and chooses a StatusNotifierItem
+    // wherever a host is there (Qt 6.8: a watcher, host or none): a restart helps only where
+    // that is the kind here.
+    Say(hosts->present() == Kind::XEmbed
+            ? "veltrano: the tray here shows only X11 tray icons, and Qt made Veltrano's icon "
+              "for a StatusNotifierItem host; the window stays up instead of hiding into the "
+              "tray until such a host starts\n"
+            : "veltrano: the tray here shows only StatusNotifierItem icons, and Qt made "
+              "Veltrano's icon for an X11 tray; the window stays up instead of hiding into the "
+              "tray; restart Veltrano to show its icon there\n");
 }
 
 void TrayIcon::makeIcon()
@@ -204,9 +239,10 @@ void TrayIcon::setHint(const QString &hint)
 
 bool TrayIcon::isAvailable() const
 {
-    // Asking Qt before a host is there would fix its choice of tray for good.
+    // Asking Qt before a host is there would fix its choice of tray for good. An icon counts
+    // only where a tray draws it: a window hidden into an icon nobody shows has no way back.
     if (m_hosts)
-        return m_icon != nullptr;
+        return m_icon && m_hosts->shows(m_kind);
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 

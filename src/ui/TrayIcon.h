@@ -49,7 +49,8 @@ public:
 
     void show();
     // For a start that must know before the event loop runs whether the icon is
-    // there: waits briefly for the hosts' first answer and makes the icon.
+    // there: waits briefly for the hosts' first answer, makes the icon and waits
+    // briefly for a tray to take it in.
     void waitForHosts();
     bool isAvailable() const;
     void showBalloon(const QString &title, const QString &text);
@@ -66,6 +67,7 @@ Q_SIGNALS:
 
 private:
     void hostsChanged();
+    void sayOtherKindOnly();
     void makeIcon();
     void dropIcon();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
@@ -85,6 +87,7 @@ private:
     QString m_shownHint;
     bool m_animating = false;
     QTimer m_halfStep;
+    QTimer m_otherKindOnly;
 };
 
 } // namespace veltrano

@@ -5,10 +5,15 @@ the watcher's interface still without any member, and fills the interface in aft
 --export-after seconds (as a watcher that is still starting); its host is registered once the object is there, or with
 --host-on-usr1 only when it gets SIGUSR1, announced with StatusNotifierHostRegistered as a
 panel's watcher does. Each item registered is printed as "item BUS-NAME".
+With --kded it stands in for Plasma's watcher, which lives in kded apart from the panel: it also
+owns org.kde.kded5 and says a host is registered from the start, whether or not the panel is
+up; SIGUSR1 brings the panel's host (its name org.kde.StatusNotifierHost-PID taken, then
+announced), SIGUSR2 ends it (the name released, and the watcher says nothing).
 
-    sni_watcher.py [--export-after SECONDS] [--host-on-usr1]
+    sni_watcher.py [--export-after SECONDS] [--host-on-usr1] [--kded]
 """
 import argparse
+import os
 import signal
 import sys
 
@@ -84,6 +89,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--export-after", type=float, default=0.0)
     parser.add_argument("--host-on-usr1", action="store_true")
+    parser.add_argument("--kded", action="store_true")
     options = parser.parse_args()
 
     DBusGMainLoop(set_as_default=True)
@@ -91,21 +97,35 @@ def main():
     # Kept: the name is released when the object goes.
     name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
     watcher = Watcher(bus)
+    host_name = f"org.kde.StatusNotifierHost-{os.getpid()}"
+    if options.kded:
+        kded = dbus.service.BusName("org.kde.kded5", bus, do_not_queue=True)  # noqa: F841
+        watcher.host = True
 
     def export():
         watcher.exported = True
         print("exported", flush=True)
-        if not options.host_on_usr1:
+        if not options.host_on_usr1 and not options.kded:
             watcher.register_host()
         return False
 
     def usr1():
-        if watcher.exported:
+        if options.kded:
+            bus.request_name(host_name, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+            watcher.register_host()
+            print("host", flush=True)
+        elif watcher.exported:
             watcher.register_host()
             print("host", flush=True)
         return True
 
+    def usr2():
+        bus.release_name(host_name)
+        print("host ended", flush=True)
+        return True
+
     GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal.SIGUSR1, usr1)
+    GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal.SIGUSR2, usr2)
     GLib.unix_signal_add(GLib.PRIORITY_HIGH, signal.SIGTERM, lambda: loop.quit())
     GLib.timeout_add(int(options.export_after * 1000), export)
     print(f"name {name.get_name()}", flush=True)

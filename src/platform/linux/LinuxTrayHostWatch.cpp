@@ -75,4 +75,26 @@ TrayHostWatch::Kind LinuxTrayHostWatch::kindMade() const
     return Kind::None;
 }
 
+bool LinuxTrayHostWatch::shows(Kind kind) const
+{
+    switch (kind) {
+    case Kind::StatusNotifierItem:
+        return m_statusNotifier.hostRegistered();
+    case Kind::XEmbed:
+        switch (m_xembed.docking()) {
+        case XEmbedTrayWatch::Docking::Shown:
+            return true;
+        case XEmbedTrayWatch::Docking::Proxied:
+            return m_statusNotifier.hostRegistered();
+        case XEmbedTrayWatch::Docking::Nowhere:
+            break;
+        }
+        break;
+    case Kind::None:
+    case Kind::Native:
+        break;
+    }
+    return false;
+}
+
 } // namespace veltrano

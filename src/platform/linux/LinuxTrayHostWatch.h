@@ -20,6 +20,7 @@ public:
     bool answered() const override;
     void waitForAnswer() override;
     Kind kindMade() const override;
+    bool shows(Kind kind) const override;
 
 private:
     StatusNotifierHostWatch m_statusNotifier;

@@ -1,9 +1,12 @@
 #include "StatusNotifierHostWatch.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+
+#include <algorithm>
 
 namespace veltrano {
 namespace {
@@ -25,6 +28,12 @@ QDBusMessage HostRegisteredQuestion()
     return question;
 }
 
+// Plasma keeps its watcher in kded, apart from the panel that draws the items: kded's word
+// that a host registered outlives the panel. Its hosts own names of this form.
+const QStringList WatcherOnlyDaemons{QStringLiteral("org.kde.kded5"), QStringLiteral("org.kde.kded6")};
+const QStringList HostNamePrefixes{QStringLiteral("org.kde.StatusNotifierHost-"),
+                                   QStringLiteral("org.freedesktop.StatusNotifierHost-")};
+
 } // namespace
 
 StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection &bus, QObject *parent)
@@ -32,6 +41,8 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection &bus, QOb
     , m_bus(bus)
     , m_service(WatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
+    m_hostNames.setConnection(bus);
+    m_hostNames.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     if (!m_bus.isConnected()) {
         m_answered = true;
         return;
@@ -47,6 +58,8 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection &bus, QOb
                 }
                 refresh();
             });
+    // A host that leaves without the watcher saying so.
+    connect(&m_hostNames, &QDBusServiceWatcher::serviceUnregistered, this, &StatusNotifierHostWatch::refresh);
     for (const char *signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(WatcherService, WatcherPath, WatcherService, QString::fromLatin1(signal), this, SLOT(refresh()));
     refresh();
@@ -73,7 +86,7 @@ void StatusNotifierHostWatch::take(QDBusPendingCallWatcher *call)
     if (!call || call != m_asking.get())
         return;
     const QDBusPendingReply<QDBusVariant> reply = *call;
-    const bool registered = reply.isValid() && reply.value().variant().toBool();
+    const bool registered = reply.isValid() && reply.value().variant().toBool() && hostAlive();
     // Deleted later: this may run inside the call's own signal.
     m_asking.release()->deleteLater();
     const bool first = !m_answered;
@@ -82,6 +95,28 @@ void StatusNotifierHostWatch::take(QDBusPendingCallWatcher *call)
         Q_EMIT changed();
     else
         setRegistered(registered);
+}
+
+bool StatusNotifierHostWatch::hostAlive()
+{
+    // Asked of the bus daemon itself, which always answers at once; only a watcher could keep
+    // a caller waiting.
+    QDBusConnectionInterface *daemon = m_bus.interface();
+    const QString watcher = daemon->serviceOwner(WatcherService).value();
+    const bool watcherOnly = !watcher.isEmpty()
+        && std::any_of(WatcherOnlyDaemons.cbegin(), WatcherOnlyDaemons.cend(),
+            [&](const QString &name) { return daemon->serviceOwner(name).value() == watcher; });
+    QStringList hosts;
+    for (const QString &name : daemon->registeredServiceNames().value()) {
+        for (const QString &prefix : HostNamePrefixes) {
+            if (name.startsWith(prefix))
+                hosts << name;
+        }
+    }
+    m_hostNames.setWatchedServices(hosts);
+    // Elsewhere the watcher lives in the panel that draws the items (Xfce, GNOME's extension,
+    // swaybar), and its word is the panel's.
+    return !watcherOnly || !hosts.isEmpty();
 }
 
 void StatusNotifierHostWatch::setRegistered(bool registered)

@@ -23,6 +23,8 @@ public:
     explicit StatusNotifierHostWatch(const QDBusConnection &bus, QObject *parent = nullptr);
     ~StatusNotifierHostWatch() override;
 
+    // A host registered and alive: the watcher's word, and where the watcher lives apart from
+    // the panels (Plasma's kded), a host's own name on the bus.
     bool hostRegistered() const { return m_registered; }
     bool answered() const { return m_answered; }
     // Blocks until the question asked last has its answer (or the bus gives up).
@@ -39,9 +41,11 @@ private Q_SLOTS:
 private:
     void take(QDBusPendingCallWatcher *call);
     void setRegistered(bool registered);
+    bool hostAlive();
 
     QDBusConnection m_bus;
     QDBusServiceWatcher m_service;
+    QDBusServiceWatcher m_hostNames;
     std::unique_ptr<QDBusPendingCallWatcher> m_asking;
     bool m_registered = false;
     bool m_answered = false;

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -25,13 +27,45 @@ struct FixesSelectionEvent
     std::uint32_t selectionTimestamp;
 };
 
+Display *QtDisplay()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+// Qt's X11 tray icon is a window of its own, named after the widget that draws it.
+QWindow *QtTrayIconWindow()
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->objectName().startsWith(QLatin1String("QSystemTrayIconSys")))
+            return window;
+    }
+    return nullptr;
+}
+
+// A tray that hands its icons on as StatusNotifierItems (Plasma's proxy, LXQt's "System Tray")
+// docks them in a window it never lets show: fully transparent.
+bool IsTransparent(Display *display, Window window, Atom opacity)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    const bool read = XGetWindowProperty(display, window, opacity, 0, 1, False, XA_CARDINAL, &type, &format,
+                          &count, &remaining, &data) == Success;
+    const bool transparent = read && data && format == 32 && count == 1 && *reinterpret_cast<unsigned long *>(data) == 0;
+    if (data)
+        XFree(data);
+    return transparent;
+}
+
 } // namespace
 
 XEmbedTrayWatch::XEmbedTrayWatch(QObject *parent)
     : QObject(parent)
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = QtDisplay();
     int eventBase = 0;
     int errorBase = 0;
     if (!display || !XFixesQueryExtension(display, &eventBase, &errorBase))
@@ -53,6 +87,37 @@ XEmbedTrayWatch::~XEmbedTrayWatch()
 {
     if (m_selectionEvent >= 0 && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+XEmbedTrayWatch::Docking XEmbedTrayWatch::docking() const
+{
+    Display *display = QtDisplay();
+    const QWindow *icon = QtTrayIconWindow();
+    if (!display || !icon || !m_present)
+        return Docking::Nowhere;
+    auto window = static_cast<Window>(icon->winId());
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return Docking::Nowhere;
+    const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", True);
+    Docking docking = Docking::Nowhere;
+    for (;;) {
+        Window root = None;
+        Window parent = None;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return Docking::Nowhere;
+        if (children)
+            XFree(children);
+        // Up to the root: an icon still a child of the root window is in no tray.
+        if (parent == root || parent == None)
+            return docking;
+        docking = Docking::Shown;
+        window = parent;
+        if (opacity != None && IsTransparent(display, window, opacity))
+            return Docking::Proxied;
+    }
 }
 
 bool XEmbedTrayWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

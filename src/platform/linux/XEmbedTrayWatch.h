@@ -17,6 +17,13 @@ public:
     ~XEmbedTrayWatch() override;
 
     bool trayPresent() const { return m_present; }
+    enum class Docking {
+        Nowhere, // not in a tray, or not viewable
+        Shown,   // taken into the tray's window, mapped and viewable
+        Proxied, // taken in by a proxy that shows it only as a StatusNotifierItem
+    };
+    // Where Qt's X11 tray icon is now.
+    Docking docking() const;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
