@@ -24,14 +24,14 @@ constexpr auto CallerTimeout = 10s;
 class LocalSocketInstanceServer::Caller final : public QObject
 {
 public:
-    Caller(QLocalSocket *socket, QObject *parent)
+    Caller(QLocalSocket *connection, QObject *parent)
         : QObject(parent)
-        , socket(socket)
+        , socket(connection)
     {
         socket->setParent(this);
         connect(socket, &QLocalSocket::disconnected, this, &QObject::deleteLater);
         QTimer::singleShot(CallerTimeout, this, [this] {
-            this->socket->abort();
+            socket->abort();
             deleteLater();
         });
     }

@@ -56,7 +56,8 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
     for (;;) {
         reader.append(socket.readAll());
         if (const std::optional<QByteArray> payload = reader.next()) {
-            socket.disconnectFromServer();
+            // Whatever of an oversized request is still unsent goes unsent.
+            socket.abort();
             const std::optional<InstanceAnswer> answer = DecodeAnswer(*payload);
             if (!answer)
                 return answered({1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read\n"),
