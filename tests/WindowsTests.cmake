@@ -1,6 +1,7 @@
-# The tests cross-built for Windows (included by tests/CMakeLists.txt there): the core tests,
-# which need Qt Core alone, run under Wine by ctest, so that the date and time rules are
-# checked on the Windows runtime too. The rest needs an X server or D-Bus.
+# The tests cross-built for Windows (included by tests/CMakeLists.txt there), run under Wine by
+# ctest: the core tests, which need Qt Core alone, so that the date and time rules are checked on
+# the Windows runtime too, and those of kind "windows", which drive the Windows side of the
+# platform (the instance contract over the local socket). The rest needs an X server or D-Bus.
 # Qt Test's plain log goes to the debugger output when no console is attached: these print
 # TAP to standard output instead. The zone the tests choose is Wine's own local zone, which
 # Wine takes from the Unix TZ of the process (see support/TestSupport.cpp).
@@ -10,7 +11,7 @@ target_link_libraries(veltrano_test_support PUBLIC veltrano_core Qt6::Test veltr
 
 function(veltrano_add_test name)
   cmake_parse_arguments(T "" "KIND;TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  if(NOT T_KIND STREQUAL "core")
+  if(NOT T_KIND MATCHES "^(core|windows)$")
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
@@ -22,5 +23,6 @@ function(veltrano_add_test name)
 endfunction()
 
 add_subdirectory(core)
+add_subdirectory(instance)
 # The installer and the installed program under Wine.
 add_subdirectory(e2e)

@@ -2,7 +2,8 @@
 // tick count, which keeps counting while the machine sleeps.
 #include "PlatformServices.h"
 
-#include "PipeInstanceServer.h"
+#include "CloseRequests.h"
+#include "LocalSocketInstanceServer.h"
 #include "PollingWakeTimer.h"
 #include "ProgramState.h"
 #include "Win32AutoStartStore.h"
@@ -18,7 +19,7 @@ namespace veltrano {
 
 std::unique_ptr<InstanceServer> MakeInstanceServer()
 {
-    return std::make_unique<PipeInstanceServer>();
+    return std::make_unique<LocalSocketInstanceServer>();
 }
 
 void PrepareProcess()
@@ -57,7 +58,9 @@ PlatformServices::~PlatformServices() = default;
 
 bool PlatformServices::terminationPending() const
 {
-    return false;
+    // A close request still waiting in the queue (taskkill, the session ending): the copy is as
+    // good as gone, and a forwarded run must not go with it.
+    return win32::CloseRequestPending(win32::RealWin32Api());
 }
 
 } // namespace veltrano

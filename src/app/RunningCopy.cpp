@@ -3,6 +3,7 @@
 #include "SessionInstance.h"
 #include "Terminal.h"
 #include "TfShutDown1.h"
+#include "Trace.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -99,6 +100,7 @@ std::optional<int> SettleSessionCopy(InstanceServer &server, const QStringList &
                 return std::nullopt;
             }
         }
+        TraceMark("resident-contact");
         const ResidentContact contact = ContactResident(AppId, instanceRequest);
         switch (contact.outcome) {
         case ResidentContact::Outcome::Answered:

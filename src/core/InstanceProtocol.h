@@ -12,7 +12,7 @@ namespace veltrano {
 
 // The requests that a later launch (or a script) sends to the copy of the program already
 // running in the session, and its answers. On D-Bus they are the methods of one interface;
-// over the Windows pipe they travel as length-prefixed JSON frames encoded here.
+// over the local socket on Windows they travel as length-prefixed JSON frames encoded here.
 inline constexpr auto InstanceObjectPath = "/org/veltrano/Veltrano";
 inline constexpr auto InstanceInterface = "org.veltrano.Veltrano1";
 inline constexpr int InstanceProtocolVersion = 1;
@@ -21,7 +21,7 @@ inline constexpr int InstanceProtocolVersion = 1;
 // 1 nothing to do (ResidentQueryUnanswered), 2 refused (CommandLineRefused), and this one: the
 // copy is quitting and applied nothing; the launch waits and becomes the session's copy.
 inline constexpr int ResidentQuitting = 75;
-// The most a request may carry: arguments, and their bytes (as the pipe's frame).
+// The most a request may carry: arguments, and their bytes (as the socket's frame).
 inline constexpr qsizetype MaxRequestArguments = 64;
 
 enum class InstanceCall {

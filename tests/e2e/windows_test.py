@@ -23,14 +23,23 @@ window manager and a tray host, each case in a fresh Wine prefix.
         implemented there): the tray balloon, titled "Veltrano" (read back by OCR), tells the
         user, and the program runs on.
     windows_test.py single PATH-TO-Veltrano-setup.exe
-        One copy per session over the user's named pipe: with the installed program running,
+        One copy per session over the user's local socket: with the installed program running,
         a second launch with --action 锁定 --in 90m --start hands them to it and exits 0 (one
         window of the program); --status names 锁定 and about 01:30:00 left; a forwarded --start
         during the run exits 2; --cancel stops it and --status then says nothing is scheduled.
+    windows_test.py race PATH-TO-Veltrano-setup.exe
+        5 rounds of two and 3 of four launches at the same instant (plain + plain, plain +
+        options, options + options, in turn): exactly one veltrano.exe stays, the others end
+        with 0 or 2, and --status names the run the options asked for.
+    windows_test.py handover PATH-TO-Veltrano-setup.exe
+        3 rounds: the resident held (SIGSTOP to its Wine process), a launch with --start waiting
+        on it, the resident told to close (taskkill posts WM_CLOSE), then let go (SIGCONT): the
+        old copy ends, and the launch runs as the new copy with its run.
 """
 import glob
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -260,10 +269,105 @@ def single(case):
     status, out, _ = later("--status")
     case.check(status == 0 and out == "Nothing is scheduled.", f"then --status: {status}, {out!r}")
     case.check(case.alive(), "the first copy runs on")
-    return "a second launch reaches the first over the pipe; status and cancel answer"
+    return "a second launch reaches the first over the local socket; status and cancel answer"
 
 
-CASES = {"install": install, "poweroff": poweroff, "refused": refused, "single": single}
+OPTIONS = ["--action", "关机", "--in", "30m", "--start", "--hidden"]
+RUN_NAMED = "关机 by countdown"
+
+
+def spawn(case, args, env=None):
+    """A launch of the installed program, as a shortcut or a script starts it."""
+    log = open(os.path.join(case.work, "launches.log"), "a")
+    process = subprocess.Popen(["wine", INSTALL_DIR + r"\veltrano.exe", *args], env={**case.env, **(env or {})},
+                               stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    case.programs.append(process)
+    return process
+
+
+def status_of(case):
+    result = case.wine(INSTALL_DIR + r"\veltrano.exe", "--status", timeout=60, check=False)
+    return result.returncode, result.stdout.decode("utf-8", "replace").strip()
+
+
+def settle_one(case, launches, what):
+    """Waits until the launches that forwarded have ended and one copy runs; that copy.
+    Each launch's Wine process is its Windows process (Wine's windows carry its pid)."""
+    def settled():
+        running = [p for p in launches if p.poll() is None]
+        return running if len(running) == 1 else None
+    left = wait_until(90, settled, 0.1)
+    if not left:
+        raise CaseFailed(f"{what}: not one copy left: {[(p.pid, p.poll()) for p in launches]}")
+    return left[0]
+
+
+def end_copy(case, copy):
+    """Ends the copy at once, as a crash would; Wine lets its claim go with its handles."""
+    copy.kill()
+    copy.wait(30)
+
+
+def race(case):
+    case.boot()
+    case.install()
+    mixes = [([], []), ([], OPTIONS), (OPTIONS, OPTIONS)]
+    rounds = 0
+    for count, repeats in ((2, 5), (4, 3)):
+        for index in range(repeats):
+            first, second = mixes[index % len(mixes)]
+            argument_lists = [first if n % 2 == 0 else second for n in range(count)]
+            launches = [spawn(case, args) for args in argument_lists]
+            what = f"round {rounds} ({count} launches, {argument_lists})"
+            copy = settle_one(case, launches, what)
+            failed = [p.returncode for p in launches if p is not copy and p.returncode not in (0, 2)]
+            case.check(not failed, f"{what}: one veltrano.exe stays; the others ended with 0 or 2 ({failed})")
+            status, out = status_of(case)
+            wanted = OPTIONS in argument_lists
+            case.check(status == 0 and (RUN_NAMED in out) == wanted, f"{what}: --status {status} {out!r}")
+            end_copy(case, copy)
+            rounds += 1
+    return f"{rounds} rounds, one veltrano.exe each"
+
+
+def handover(case):
+    case.boot()
+    case.install()
+    rounds = 3
+    for index in range(rounds):
+        # Shown, not hidden: the close request goes to its window.
+        resident = spawn(case, [])
+        if not wait_until(60, lambda: status_of(case)[0] == 0, 0.2):
+            raise CaseFailed(f"round {index}: the resident does not answer --status")
+        resident.send_signal(signal.SIGSTOP)
+        trace = os.path.join(case.work, f"later-{index}.log")
+        with open(trace, "w") as out:
+            later = subprocess.Popen(["wine", INSTALL_DIR + r"\veltrano.exe", *OPTIONS],
+                                     env={**case.env, "VELTRANO_TRACE": "1"}, stdout=out,
+                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        case.programs.append(later)
+        contacting = wait_until(60, lambda: "resident-contact" in open(trace, encoding="utf-8",
+                                                                         errors="replace").read(), 0.05)
+        case.check(contacting and later.poll() is None,
+                   f"round {index}: the launch waits on the held resident ({later.poll()})")
+        # taskkill without /f posts WM_CLOSE to the resident's windows; the launch has none yet.
+        case.wine("taskkill", "/im", "veltrano.exe", timeout=60, check=False)
+        resident.send_signal(signal.SIGCONT)
+        try:
+            resident.wait(30)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed(f"round {index}: the old copy did not end")
+        copy = settle_one(case, [later], f"round {index}")
+        status, out = status_of(case)
+        case.check(copy is later and RUN_NAMED in out,
+                   f"round {index}: the launch runs its run as the new copy (old copy {resident.returncode}, "
+                   f"--status {status} {out!r})")
+        end_copy(case, copy)
+    return f"{rounds} of {rounds} rounds handed over"
+
+
+CASES = {"install": install, "poweroff": poweroff, "refused": refused, "single": single, "race": race,
+         "handover": handover}
 
 
 def main():

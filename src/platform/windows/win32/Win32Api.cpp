@@ -54,20 +54,12 @@ const Win32Api &RealWin32Api()
         real.ProcessIdToSessionId = &::ProcessIdToSessionId;
         real.GetTokenInformation = &::GetTokenInformation;
         real.ConvertSidToStringSidW = &::ConvertSidToStringSidW;
-        real.ConvertStringSecurityDescriptorToSecurityDescriptorW =
-            &::ConvertStringSecurityDescriptorToSecurityDescriptorW;
-        real.CreateNamedPipeW = &::CreateNamedPipeW;
-        real.ConnectNamedPipe = &::ConnectNamedPipe;
-        real.DisconnectNamedPipe = &::DisconnectNamedPipe;
-        real.WaitNamedPipeW = &::WaitNamedPipeW;
-        real.CreateFileW = &::CreateFileW;
-        real.ReadFile = &::ReadFile;
-        real.WriteFile = &::WriteFile;
-        real.GetOverlappedResult = &::GetOverlappedResult;
-        real.CancelIo = &::CancelIo;
-        real.CreateEventW = &::CreateEventW;
-        real.SetEvent = &::SetEvent;
-        real.WaitForSingleObject = &::WaitForSingleObject;
+        real.CreateMutexW = &::CreateMutexW;
+        real.OpenMutexW = &::OpenMutexW;
+        real.GetNamedPipeServerProcessId = &::GetNamedPipeServerProcessId;
+        real.AllowSetForegroundWindow = &::AllowSetForegroundWindow;
+
+        real.PeekMessageW = &::PeekMessageW;
 
         real.GetWindowLongPtrW = &::GetWindowLongPtrW;
         real.SetWindowLongPtrW = &::SetWindowLongPtrW;

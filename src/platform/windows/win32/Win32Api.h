@@ -74,30 +74,19 @@ struct Win32Api
     // Sound.
     BOOL(WINAPI *sndPlaySoundW)(LPCWSTR sound, UINT flags);
 
-    // The session's one running copy: a named pipe open to this user only.
+    // The session's one running copy: a named mutex as its claim, and the foreground handed to it.
     DWORD(WINAPI *GetCurrentProcessId)();
     BOOL(WINAPI *ProcessIdToSessionId)(DWORD processId, DWORD *sessionId);
     BOOL(WINAPI *GetTokenInformation)(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID information, DWORD length,
                                       PDWORD returnLength);
     BOOL(WINAPI *ConvertSidToStringSidW)(PSID sid, LPWSTR *text);
-    BOOL(WINAPI *ConvertStringSecurityDescriptorToSecurityDescriptorW)(LPCWSTR text, DWORD revision,
-                                                                      PSECURITY_DESCRIPTOR *descriptor,
-                                                                      PULONG size);
-    HANDLE(WINAPI *CreateNamedPipeW)(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
-                                     DWORD outBufferSize, DWORD inBufferSize, DWORD defaultTimeoutMs,
-                                     LPSECURITY_ATTRIBUTES security);
-    BOOL(WINAPI *ConnectNamedPipe)(HANDLE pipe, LPOVERLAPPED overlapped);
-    BOOL(WINAPI *DisconnectNamedPipe)(HANDLE pipe);
-    BOOL(WINAPI *WaitNamedPipeW)(LPCWSTR name, DWORD timeoutMs);
-    HANDLE(WINAPI *CreateFileW)(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                                DWORD creation, DWORD flags, HANDLE templateFile);
-    BOOL(WINAPI *ReadFile)(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
-    BOOL(WINAPI *WriteFile)(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
-    BOOL(WINAPI *GetOverlappedResult)(HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait);
-    BOOL(WINAPI *CancelIo)(HANDLE file);
-    HANDLE(WINAPI *CreateEventW)(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
-    BOOL(WINAPI *SetEvent)(HANDLE event);
-    DWORD(WINAPI *WaitForSingleObject)(HANDLE handle, DWORD timeoutMs);
+    HANDLE(WINAPI *CreateMutexW)(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCWSTR name);
+    HANDLE(WINAPI *OpenMutexW)(DWORD access, BOOL inherit, LPCWSTR name);
+    BOOL(WINAPI *GetNamedPipeServerProcessId)(HANDLE pipe, PULONG processId);
+    BOOL(WINAPI *AllowSetForegroundWindow)(DWORD processId);
+
+    // Messages waiting in the thread's queue.
+    BOOL(WINAPI *PeekMessageW)(LPMSG message, HWND window, UINT first, UINT last, UINT remove);
 
     // Window styles.
     LONG_PTR(WINAPI *GetWindowLongPtrW)(HWND window, int index);

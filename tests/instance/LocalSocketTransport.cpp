@@ -1,0 +1,58 @@
+// The contract's transport on Windows: the user's local socket.
+#include "InstanceTransport.h"
+#include "LocalSocketInstanceServer.h"
+#include "SessionClaim.h"
+
+#include <QLocalSocket>
+#include <QTest>
+
+namespace veltrano::test {
+namespace {
+
+class SocketCaller final : public EarlyCaller
+{
+public:
+    SocketCaller(const QString &name, const InstanceServer &copy)
+    {
+        m_socket.connectToServer(QString::fromStdWString(
+            win32::SessionScopedName(win32::RealWin32Api(), name.toStdWString())));
+        // Until the copy has taken the connection, closing its server would end it unanswered.
+        (void)QTest::qWaitFor([&] { return !copy.findChildren<QLocalSocket *>().isEmpty(); }, 10000);
+    }
+
+    InstanceAnswer ask(const InstanceRequest &request) override
+    {
+        m_socket.write(EncodeRequest(request));
+        FrameReader reader;
+        std::optional<QByteArray> payload;
+        (void)QTest::qWaitFor([&] {
+            reader.append(m_socket.readAll());
+            payload = reader.next();
+            return payload || m_socket.state() != QLocalSocket::ConnectedState;
+        }, 10000);
+        const std::optional<InstanceAnswer> answer = payload ? DecodeAnswer(*payload) : std::nullopt;
+        return answer ? *answer : InstanceAnswer{-1, m_socket.errorString(), {}};
+    }
+
+private:
+    QLocalSocket m_socket;
+};
+
+} // namespace
+
+QString TransportMissing()
+{
+    return {};
+}
+
+std::unique_ptr<InstanceServer> MakeCopy()
+{
+    return std::make_unique<LocalSocketInstanceServer>();
+}
+
+std::unique_ptr<EarlyCaller> ReachCopy(const QString &name, const InstanceServer &copy)
+{
+    return std::make_unique<SocketCaller>(name, copy);
+}
+
+} // namespace veltrano::test

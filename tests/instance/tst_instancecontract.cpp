@@ -1,0 +1,159 @@
+// One contract for the session's one running copy, whatever carries it (InstanceTransport.h):
+// a later launch's request reaches the copy's handler and its answer comes back whole;
+// oversized requests are refused before the handler sees them; "quitting" sends the launch
+// round again; one claim at a time, free again once the copy lets go.
+#include "InstanceTransport.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace veltrano;
+
+Q_DECLARE_METATYPE(InstanceRequest)
+Q_DECLARE_METATYPE(InstanceAnswer)
+Q_DECLARE_METATYPE(ResidentContact::Outcome)
+
+namespace {
+
+const QString Name = u"org.veltrano.Contract"_s;
+
+// The later launch blocks; the copy answers on this thread's event loop meanwhile.
+ResidentContact contactFromLaunch(const InstanceRequest &request)
+{
+    ResidentContact contact;
+    std::atomic<bool> done = false;
+    std::thread launch([&] {
+        contact = ContactResident(Name, request);
+        done = true;
+    });
+    // ContactResident gives up by itself after its own timeout.
+    (void)QTest::qWaitFor([&] { return done.load(); }, 30000);
+    launch.join();
+    return contact;
+}
+
+ScheduleStatus someRun()
+{
+    return {true, u"关机"_s, true, 61, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)), false, {}};
+}
+
+} // namespace
+
+class TestInstanceContract : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void requests_data();
+    void requests();
+    void secondClaimFailsWhileTheFirstHolds();
+    void releasedCopyAnswersQuittingAndFreesTheClaim();
+
+private:
+    std::unique_ptr<InstanceServer> m_copy;
+    QList<InstanceRequest> m_seen;
+    InstanceAnswer m_answer;
+};
+
+void TestInstanceContract::initTestCase()
+{
+    const QString missing = test::TransportMissing();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    m_copy = test::MakeCopy();
+    QCOMPARE(m_copy->claim(Name).outcome, InstanceClaim::Outcome::Claimed);
+    m_copy->serve([this](const InstanceRequest &request) {
+        m_seen << request;
+        return m_answer;
+    });
+}
+
+void TestInstanceContract::requests_data()
+{
+    QTest::addColumn<InstanceRequest>("request");
+    QTest::addColumn<InstanceAnswer>("handlerAnswer");
+    QTest::addColumn<ResidentContact::Outcome>("outcome");
+    QTest::addColumn<InstanceAnswer>("answer");
+    QTest::addColumn<bool>("handled"); // false: refused before the handler sees it
+
+    const InstanceRequest start{InstanceCall::Apply, {u"--in"_s, u"90m"_s, u"--start"_s}, u"token-1"_s};
+    const InstanceAnswer refusal{2, u"veltrano: 请输入正确的时间\n"_s, {}};
+    const InstanceAnswer running{0, {}, ScheduleToMap(someRun())};
+    const InstanceAnswer quitting{ResidentQuitting, u"veltrano: the running Veltrano is quitting\n"_s, {}};
+    const auto answered = ResidentContact::Outcome::Answered;
+
+    QTest::newRow("applied") << start << InstanceAnswer{} << answered << InstanceAnswer{} << true;
+    QTest::newRow("shown") << InstanceRequest{InstanceCall::Show, {}, u"panel/veltrano/1-0-h_TIME42"_s}
+                           << InstanceAnswer{} << answered << InstanceAnswer{} << true;
+    QTest::newRow("nothing to do") << InstanceRequest{InstanceCall::Cancel, {}}
+                                   << InstanceAnswer{1, u"veltrano: nothing to cancel\n"_s, {}} << answered
+                                   << InstanceAnswer{1, u"veltrano: nothing to cancel\n"_s, {}} << true;
+    QTest::newRow("refused") << start << refusal << answered << refusal << true;
+    QTest::newRow("status") << InstanceRequest{InstanceCall::Status, {}} << running << answered << running << true;
+
+    QStringList tooMany;
+    for (int i = 0; i <= MaxRequestArguments; ++i)
+        tooMany << u"--hidden"_s;
+    QTest::newRow("too many arguments") << InstanceRequest{InstanceCall::Apply, tooMany} << InstanceAnswer{}
+                                        << answered << OversizedRequestAnswer() << false;
+    QTest::newRow("too long") << InstanceRequest{InstanceCall::Apply, {QString(MaxFrameBytes + 1, u'x')}}
+                              << InstanceAnswer{} << answered << OversizedRequestAnswer() << false;
+    // A copy that has begun to quit applies nothing: the launch goes round again.
+    QTest::newRow("quitting") << start << quitting << ResidentContact::Outcome::Retry << InstanceAnswer{} << true;
+}
+
+void TestInstanceContract::requests()
+{
+    QFETCH(InstanceRequest, request);
+    QFETCH(InstanceAnswer, handlerAnswer);
+    QFETCH(ResidentContact::Outcome, outcome);
+    QFETCH(InstanceAnswer, answer);
+    QFETCH(bool, handled);
+
+    m_seen.clear();
+    m_answer = handlerAnswer;
+    const ResidentContact contact = contactFromLaunch(request);
+    QCOMPARE(contact.outcome, outcome);
+    QCOMPARE(contact.answer.status, answer.status);
+    QCOMPARE(contact.answer.message, answer.message);
+    QVERIFY(ScheduleFromMap(contact.answer.schedule) == ScheduleFromMap(answer.schedule));
+    QCOMPARE(m_seen.size(), handled ? 1 : 0);
+    if (handled)
+        QVERIFY(m_seen.first() == request);
+}
+
+void TestInstanceContract::secondClaimFailsWhileTheFirstHolds()
+{
+    {
+        const std::unique_ptr<InstanceServer> second = test::MakeCopy();
+        QCOMPARE(second->claim(Name).outcome, InstanceClaim::Outcome::Taken);
+        second->serve([](const InstanceRequest &) { return InstanceAnswer{}; });
+    }
+    // The second's try took nothing from the first: it still answers.
+    m_seen.clear();
+    m_answer = {};
+    QCOMPARE(contactFromLaunch({InstanceCall::Show, {}}).outcome, ResidentContact::Outcome::Answered);
+    QCOMPARE(m_seen.size(), 1);
+}
+
+void TestInstanceContract::releasedCopyAnswersQuittingAndFreesTheClaim()
+{
+    // Runs last: the copy starts to quit while a launch is already connected to it.
+    const std::unique_ptr<test::EarlyCaller> early = test::ReachCopy(Name, *m_copy);
+    m_copy->release();
+    m_seen.clear();
+    m_answer = {};
+    const InstanceAnswer answer = early->ask({InstanceCall::Apply, {u"--in"_s, u"1m"_s, u"--start"_s}});
+    QCOMPARE(answer.status, ResidentQuitting);
+    QVERIFY(m_seen.isEmpty());
+    // The claim is free at once: a launch finds no copy and becomes the next.
+    QCOMPARE(contactFromLaunch({InstanceCall::Show, {}}).outcome, ResidentContact::Outcome::NoResident);
+    const std::unique_ptr<InstanceServer> next = test::MakeCopy();
+    QCOMPARE(next->claim(Name).outcome, InstanceClaim::Outcome::Claimed);
+}
+
+QTEST_GUILESS_MAIN(TestInstanceContract)
+#include "tst_instancecontract.moc"
