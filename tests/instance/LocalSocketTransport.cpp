@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <QTest>
 
+#include <algorithm>
+
 namespace veltrano::test {
 namespace {
 
@@ -14,10 +16,15 @@ class SocketCaller final : public EarlyCaller
 public:
     SocketCaller(const QString &name, const InstanceServer &copy)
     {
+        // Callers of earlier requests may still be there, waiting to be dropped.
+        const QList<QLocalSocket *> before = copy.findChildren<QLocalSocket *>();
         m_socket.connectToServer(QString::fromStdWString(
             win32::SessionScopedName(win32::RealWin32Api(), name.toStdWString())));
-        // Until the copy has taken the connection, closing its server would end it unanswered.
-        (void)QTest::qWaitFor([&] { return !copy.findChildren<QLocalSocket *>().isEmpty(); }, 10000);
+        // Until the copy has taken this connection, closing its server would end it unanswered.
+        (void)QTest::qWaitFor([&] {
+            const QList<QLocalSocket *> now = copy.findChildren<QLocalSocket *>();
+            return std::any_of(now.cbegin(), now.cend(), [&](QLocalSocket *socket) { return !before.contains(socket); });
+        }, 10000);
     }
 
     InstanceAnswer ask(const InstanceRequest &request) override

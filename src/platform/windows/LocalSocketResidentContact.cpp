@@ -32,18 +32,15 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdWString(scoped));
     if (!socket.waitForConnected(ReplyTimeoutMs)) {
-        switch (socket.error()) {
-        case QLocalSocket::ServerNotFoundError:
-            // The claim held and no socket yet: the copy is still starting.
-            return {win32::SessionClaim::IsHeld(api, scoped) ? ResidentContact::Outcome::Retry
-                                                             : ResidentContact::Outcome::NoResident,
-                    {}, {}};
-        case QLocalSocket::SocketAccessError:
+        if (socket.error() == QLocalSocket::SocketAccessError)
             return {ResidentContact::Outcome::Foreign, {},
                     QStringLiteral("the session's socket %1 is not open to this user").arg(socket.serverName())};
-        default:
-            return unreachable(socket.errorString());
-        }
+        // Nobody holds the claim: what is left of the socket (busy with callers a quitting copy
+        // still answers) is no copy's any more, and this launch takes the session. Held, the
+        // copy is still starting, or busy for a moment.
+        return {win32::SessionClaim::IsHeld(api, scoped) ? ResidentContact::Outcome::Retry
+                                                         : ResidentContact::Outcome::NoResident,
+                {}, {}};
     }
     // The user started this launch: the copy may take the foreground in its place. Failing
     // that, the window comes up behind the focused one, which is no reason to stop.
