@@ -241,8 +241,8 @@ bool TrayIcon::isAvailable() const
 {
     // Asking Qt before a host is there would fix its choice of tray for good. An icon counts
     // only where a tray draws it: a window hidden into an icon nobody shows has no way back.
-    if (m_hosts)
-        return m_icon && m_hosts->shows(m_kind);
+    if (const TrayHostWatch *hosts = m_hosts.data())
+        return m_icon && hosts->shows(m_kind);
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
