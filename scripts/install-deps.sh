@@ -14,10 +14,9 @@ set -euo pipefail
 
 declare -A groups
 # The compiler, Qt's Widgets, D-Bus and Multimedia, the X11 calls of the tray watch and the
-# screen flash, fontconfig (read ahead at start-up), and the Song face that the build cuts down
-# to the program's characters.
+# screen flash, and the Song face that the build cuts down to the program's characters.
 groups[build]="cmake g++ ninja-build qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev
-    libxext-dev libxfixes-dev libfontconfig-dev fonts-arphic-uming fontconfig python3-fonttools dbus"
+    libxext-dev libxfixes-dev fonts-arphic-uming fontconfig python3-fonttools dbus"
 # What run.sh starts when there is no desktop: Xvfb with openbox and a trayer tray host, probed
 # with xprop, xwininfo and python3; xdotool waits for the window and ImageMagick takes the shot.
 groups[headless]="xvfb openbox trayer x11-utils xdotool imagemagick python3"

@@ -1,6 +1,5 @@
 #include "AssistiveTechnology.h"
 #include "CommandLine.h"
-#include "FontWarmUp.h"
 #include "Fonts.h"
 #include "PlatformServices.h"
 #include "ProgramState.h"
@@ -43,7 +42,6 @@ int main(int argc, char *argv[])
         std::_Exit(*answered);
     }
 
-    FontWarmUp fontWarmUp;
     // The two sounds are ready before any window exists.
     LoadEmbeddedSounds();
     PrepareProcess();
@@ -60,7 +58,6 @@ int main(int argc, char *argv[])
     // are cheap to draw again.
     QPixmapCache::setCacheLimit(0);
     InstallAccessibleApplication();
-    fontWarmUp.finish();
     LoadBuiltInFonts();
 
     PlatformServices platform;
