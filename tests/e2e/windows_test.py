@@ -286,7 +286,12 @@ def spawn(case, args, env=None):
 
 
 def status_of(case):
-    result = case.wine(INSTALL_DIR + r"\veltrano.exe", "--status", timeout=60, check=False)
+    """--status's exit status and output; None when it did not end within a minute (a Wine
+    process can take half of that to start on a loaded machine), so that a wait asks again."""
+    try:
+        result = case.wine(INSTALL_DIR + r"\veltrano.exe", "--status", timeout=60, check=False)
+    except subprocess.TimeoutExpired:
+        return None, "no answer within 60 s"
     return result.returncode, result.stdout.decode("utf-8", "replace").strip()
 
 
@@ -337,8 +342,8 @@ def handover(case):
     for index in range(rounds):
         # Shown, not hidden: the close request goes to its window.
         resident = spawn(case, [])
-        if not wait_until(60, lambda: status_of(case)[0] == 0, 0.2):
-            raise CaseFailed(f"round {index}: the resident does not answer --status")
+        if not wait_until(150, lambda: status_of(case)[0] == 0, 0.2):
+            raise CaseFailed(f"round {index}: the resident does not answer --status ({status_of(case)})")
         resident.send_signal(signal.SIGSTOP)
         trace = os.path.join(case.work, f"later-{index}.log")
         with open(trace, "w") as out:
