@@ -137,7 +137,7 @@ void ServeLaterLaunches(InstanceServer &server, TfShutDown1 &window, std::functi
         // A copy about to end must not take a run with it: the launch becomes the next copy.
         if (quitPending && quitPending()) {
             server.release();
-            return InstanceAnswer{ResidentQuitting, QStringLiteral("veltrano: the running Veltrano is quitting\n"), {}};
+            return QuittingAnswer();
         }
         return window.AnswerInstanceRequest(request);
     });

@@ -126,6 +126,11 @@ bool IsRequestWithinBounds(const InstanceRequest &request)
     return true;
 }
 
+InstanceAnswer QuittingAnswer()
+{
+    return {ResidentQuitting, QStringLiteral("veltrano: the running Veltrano is quitting\n"), {}};
+}
+
 InstanceAnswer OversizedRequestAnswer()
 {
     return {CommandLineRefused,

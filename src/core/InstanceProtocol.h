@@ -87,6 +87,8 @@ inline constexpr qsizetype MaxFrameBytes = 64 * 1024;
 bool IsRequestWithinBounds(const InstanceRequest &request);
 // The refusal of a request beyond those bounds.
 InstanceAnswer OversizedRequestAnswer();
+// What a copy on its way out answers to every request (ResidentQuitting).
+InstanceAnswer QuittingAnswer();
 
 // An answer's text as a terminal may print it: control characters (escape sequences
 // included) are dropped, but for line feeds and tabs.

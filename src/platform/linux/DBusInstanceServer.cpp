@@ -80,7 +80,7 @@ private:
         if (!callerIsThisUser())
             return answered;
         if (released || !handler)
-            answered = {ResidentQuitting, QStringLiteral("veltrano: the running Veltrano is quitting\n"), {}};
+            answered = QuittingAnswer();
         else if (!IsRequestWithinBounds(request))
             answered = OversizedRequestAnswer();
         else

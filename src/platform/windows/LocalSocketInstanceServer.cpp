@@ -128,7 +128,7 @@ void LocalSocketInstanceServer::readRequest(Caller &caller)
 InstanceAnswer LocalSocketInstanceServer::answerFor(const QByteArray &payload)
 {
     if (m_released || !m_handler)
-        return {ResidentQuitting, QStringLiteral("veltrano: the running Veltrano is quitting\n"), {}};
+        return QuittingAnswer();
     const std::optional<InstanceRequest> request = DecodeRequest(payload);
     if (!request)
         return {CommandLineRefused, QStringLiteral("veltrano: a request this copy cannot read\n"), {}};
