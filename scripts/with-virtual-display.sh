@@ -6,7 +6,8 @@
 #   scripts/with-virtual-display.sh CMD [ARGS...]
 #
 # Environment: VELTRANO_NO_TRAY=1 starts no tray host; VELTRANO_NO_WM=1 starts no window manager
-# (for a wrapper that brings a desktop's own); VELTRANO_X11_TIMEOUT (seconds, default 30)
+# (for a wrapper that brings a desktop's own); VELTRANO_TRAY_WIDTH=N gives the panel a fixed
+# width of N pixels instead of the width its icons ask for; VELTRANO_X11_TIMEOUT (seconds, default 30)
 # bounds each start-up step; VELTRANO_KEEP_LOGS=1 keeps the daemons' log folder.
 set -euo pipefail
 
@@ -59,8 +60,10 @@ workarea_reserved() {
 }
 
 start_tray() {
+    local width=(--widthtype request)
+    [[ -n ${VELTRANO_TRAY_WIDTH:-} ]] && width=(--widthtype pixel --width "$VELTRANO_TRAY_WIDTH")
     guard_start_daemon trayer --edge bottom --align right --SetDockType true \
-        --SetPartialStrut true --height 40 --widthtype request --transparent false
+        --SetPartialStrut true --height 40 "${width[@]}" --transparent false
     tray=${guard_pids[-1]}
     guard_wait_for "$tray" "$timeout_s" "trayer (tray selection)" \
         "${probe[@]}" selection-owner _NET_SYSTEM_TRAY_S0

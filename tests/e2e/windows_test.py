@@ -91,15 +91,9 @@ def check_tray(case):
     case.click(MINIMIZE)
     case.check(wait_until(10, lambda: not case.is_viewable(), 0.1),
                "the minimise button hides the window")
-    # Wine's shell now and then misses the first double click after the icon's window was
-    # hidden; a user double-clicks again. A second try is listed in test.sh's summary.
-    for _ in range(2):
-        case.double_click(icon)
-        if wait_until(4, case.is_viewable, 0.1):
-            break
-        case.in_summary("SECOND TRY", "the first double click on the tray icon did not reach"
-                        " the program; double-clicked again")
-    case.check(case.is_viewable(), "a double click on the tray icon shows it again")
+    case.double_click(icon)
+    case.check(wait_until(10, case.is_viewable, 0.1),
+               "a double click on the tray icon shows it again")
     time.sleep(0.5)
 
 
