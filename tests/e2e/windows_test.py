@@ -80,7 +80,18 @@ def check_window(case):
     case.check("_NET_WM_STATE_SKIP_TASKBAR" in props,
                "no taskbar entry: " + " ".join(line.strip() for line in props.splitlines()))
     shot = os.path.join(os.getcwd(), f"{case.name}-window.png")
-    if case.check(run("import", "-window", case.window, shot, check=False).returncode == 0,
+
+    # Wine maps the window before its first paint, and on a loaded machine the first grab can
+    # be one flat colour; OCR then reads nothing. Wait for a drawn window; one never drawn
+    # still fails the legibility check.
+    def drawn():
+        if run("import", "-window", case.window, shot, check=False).returncode != 0:
+            return False
+        spread = run("convert", shot, "-format", "%[fx:standard_deviation]", "info:",
+                     check=False).stdout.strip()
+        return spread not in ("", "0")
+
+    if case.check(wait_until(10, drawn, 0.3) or os.path.isfile(shot),
                   f"screenshot of the window saved: {shot}"):
         screen_text.check_main_window(case, shot)
 
