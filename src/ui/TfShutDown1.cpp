@@ -274,6 +274,7 @@ void TfShutDown1::FormCreate()
     // 2. No taskbar button.
     create();
     KeepOffTaskbar(windowHandle());
+    LetShellMinimise(windowHandle());
 
     // 3. Title.
     lblTitle1->move(6, 6);

@@ -1,4 +1,5 @@
-// No taskbar button: the tool-window style on a real window, and what is left alone.
+// The main window's styles on a real window: no taskbar button, a minimise box for the shell,
+// and what is left alone.
 #include "RecordingApi.h"
 #include "ToolWindowStyle.h"
 
@@ -39,6 +40,16 @@ TEST_F(RealWindow, BecomesAToolWindowAndKeepsItsOtherStyles)
     ShowWindow(m_window, SW_SHOWNOACTIVATE);
     EXPECT_TRUE(KeepWindowOffTaskbar(RealWin32Api(), m_window).ok);
     EXPECT_EQ(extendedStyle(), before);
+}
+
+TEST_F(RealWindow, GetsAMinimiseBoxAndKeepsItsOtherStyles)
+{
+    ASSERT_FALSE(GetWindowLongPtrW(m_window, GWL_STYLE) & WS_MINIMIZEBOX);
+    EXPECT_TRUE(LetShellMinimise(RealWin32Api(), m_window).ok);
+    const LONG_PTR style = GetWindowLongPtrW(m_window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_TRUE(extendedStyle() & WS_EX_APPWINDOW);
 }
 
 TEST(WindowStyle, ANoLongerExistingWindowIsAFailure)

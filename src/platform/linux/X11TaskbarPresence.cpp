@@ -66,4 +66,8 @@ void KeepOffTaskbar(QWindow *window)
     XCloseDisplay(display);
 }
 
+void LetShellMinimise(QWindow *)
+{
+}
+
 } // namespace veltrano
