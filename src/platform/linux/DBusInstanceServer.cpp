@@ -4,7 +4,9 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QTimer>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace veltrano {
@@ -12,6 +14,13 @@ namespace veltrano {
 namespace {
 
 const QString AccessDenied = QStringLiteral("org.veltrano.Veltrano1.Error.AccessDenied");
+
+// The bus hands over a request whole before it can be refused: a million arguments cost some
+// 30 MB, which the allocator keeps once freed. Give it back once the message is gone.
+void ReturnFreedMemoryLater()
+{
+    QTimer::singleShot(0, [] { malloc_trim(0); });
+}
 
 QDBusMessage busCall(const QString &method)
 {
@@ -77,14 +86,18 @@ private:
     InstanceAnswer answer(const InstanceRequest &request, QString &message)
     {
         InstanceAnswer answered;
-        if (!callerIsThisUser())
+        if (!callerIsThisUser()) {
+            ReturnFreedMemoryLater();
             return answered;
-        if (released || !handler)
+        }
+        if (released || !handler) {
             answered = QuittingAnswer();
-        else if (!IsRequestWithinBounds(request))
+        } else if (!IsRequestWithinBounds(request)) {
             answered = OversizedRequestAnswer();
-        else
+            ReturnFreedMemoryLater();
+        } else {
             answered = handler(request);
+        }
         message = answered.message;
         return answered;
     }
