@@ -641,9 +641,29 @@ class Bench:
         record['idle_hidden_woke'] = {}
         record['idle_hidden_cpu_ms_min'], record['idle_hidden_vcsw_min'] = usage_over(
             process.pid, self.idle_hidden_s, record['idle_hidden_woke'])
+        self.measure_refused_request(process, record)
         stop(process)
         self.results['veltrano'].append(record)
         log('veltrano', fmt_record(record))
+
+    def measure_refused_request(self, process, record, count=1_000_000):
+        """A later launch's request of a million arguments, as a careless script sends it: the
+        bus hands it over whole before the program can refuse it. How long the answer takes,
+        and the memory left a second after it."""
+        import dbus  # python3-dbus, beside python-dbusmock
+        proxy = dbus.SessionBus().get_object('org.veltrano.Veltrano', '/org/veltrano/Veltrano')
+        start = time.monotonic()
+        try:
+            status, _ = proxy.Apply(dbus.Array(['x'] * count, signature='s'),
+                                    dbus_interface='org.veltrano.Veltrano1', timeout=60)
+        except dbus.DBusException as error:
+            self.notes.append(f'The request of {count} arguments failed: {error}')
+            return
+        record['refused_ms'] = (time.monotonic() - start) * 1000
+        if int(status) != 2:
+            self.notes.append(f'The request of {count} arguments was answered {int(status)}, not 2')
+        time.sleep(1)
+        record['rss_refused_kib'], _ = memory_kib(process.pid)
 
     def run_veltrano_sni(self):
         """Counting down with the icon on a StatusNotifierItem host (bench/sni_host.py, which
@@ -768,6 +788,8 @@ FIGURES = [
     ('count_vcsw_min', 'Voluntary context switches counting down', '/min', ('veltrano', 'bare', 'peer')),
     ('wakeups_s', 'Wake-ups counting down (strace)', '/s', ('veltrano', 'bare', 'peer')),
     ('fire_ms', 'Firing: PowerOff after the deadline', 'ms', ('veltrano', 'peer')),
+    ('refused_ms', 'A request of 10⁶ arguments: refused after', 'ms', ('veltrano',)),
+    ('rss_refused_kib', 'Memory 1 s after that refusal: RSS', 'KiB', ('veltrano',)),
 ]
 NAMES = {'veltrano': 'Veltrano', 'bare': 'bare Qt 6 window', 'peer': 'KShutdown'}
 
@@ -915,6 +937,10 @@ def write_report(bench, out_md, out_png, meta):
     for text, value, limit in checks:
         goal(text, value is not None and value <= limit,
              f'{value:.2f}×' if value is not None else 'not measured')
+    refused, rss_idle = med('veltrano', 'rss_refused_kib'), med('veltrano', 'rss_kib')
+    goal('RSS a second after refusing 10⁶ arguments ≤ 1.1× RSS idle',
+         refused is not None and rss_idle is not None and refused <= 1.1 * rss_idle,
+         f'{refused / rss_idle:.2f}×' if refused is not None and rss_idle else 'not measured')
     count_cpu = values(results, 'veltrano', 'count_cpu_ms_min')
     goal('CPU counting down ≤ 30 ms per minute', bool(count_cpu) and max(count_cpu) <= 30,
          f'max {max(count_cpu):.1f} ms/min' if count_cpu else 'not measured')
