@@ -16,7 +16,7 @@
 # and the disk to them (nice, ionice) so that their timing checks stay fair. Their checks time
 # the program to 0.1 s on a shared machine: a case that fails is run once more, and the
 # one-line results of both runs are printed. The closing summary lists every skip with its
-# reason and every flake; with the environment variable CI set, a skip fails the run.
+# reason and every flake; with the environment variable CI set, a skip or a flake fails the run.
 #
 #   ./test.sh
 set -euo pipefail
@@ -39,8 +39,8 @@ background() {
 ctest_args=(--output-on-failure --no-tests=error --no-label-summary)
 # What the summary lists: every case that skipped checks, with the reasons it gave; end-to-end
 # cases that failed first and passed when run again (flakes: each one is a fault to explain,
-# not a pass); and second tries inside a case. They are listed and do not change the exit
-# status, but for a skip when CI is set (see the end).
+# not a pass); and second tries inside a case. Locally they are listed and do not change the
+# exit status; when CI is set they fail the run (see the end).
 summary_file=build/test-summary.txt
 mkdir -p build
 : >"$summary_file"
@@ -208,12 +208,12 @@ else
     echo "no case skipped a check, no end-to-end case needed a second run"
 fi
 # On CI the machine has everything scripts/install-deps.sh installs, so a skip means a missing
-# part and fails the run there. A flake stays listed: the timing checks hold the program to
-# 0.1 s beside a cross-build on 2 cores, and one late firing in a run says more about that
-# machine's load than about the program.
-ci_status=0
-if [[ -n ${CI:-} ]] && grep -q -E '^skipped in ' "$summary_file"; then
-    ci_status=1
+# part and fails the run there. A case that passed only when run again (or tried a step twice)
+# is a fault not yet explained: on CI it fails the run too, after both results are printed.
+ci_skips=0 ci_flakes=0
+if [[ -n ${CI:-} ]]; then
+    grep -q -E '^skipped in ' "$summary_file" && ci_skips=1
+    grep -q -E '^(FLAKE|SECOND TRY) ' "$summary_file" && ci_flakes=1
 fi
 
 if ((bench_status != 0)); then
@@ -232,8 +232,12 @@ if ((main_status != 0)); then
     echo "test.sh: the main suite (build/debug) failed; see its output above" >&2
     exit "$main_status"
 fi
-if ((ci_status != 0)); then
+if ((ci_skips != 0)); then
     echo "test.sh: CI is set, and the summary above lists skipped cases" >&2
+    exit 1
+fi
+if ((ci_flakes != 0)); then
+    echo "test.sh: CI is set, and the summary above lists cases that passed only when run again" >&2
     exit 1
 fi
 exit 0
