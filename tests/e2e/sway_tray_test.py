@@ -60,6 +60,15 @@ def registered_items(case):
         return []
 
 
+def watcher_owner(case):
+    """The watcher's unique name, or None; a bar that is quitting can lose the name between two
+    calls."""
+    try:
+        return str(case.session_bus().get_name_owner(WATCHER))
+    except dbus.DBusException:
+        return None
+
+
 def program_windows(case):
     ids = run("xdotool", "search", "--onlyvisible", "--pid", str(case.app.pid), check=False).stdout
     return set(ids.split())
@@ -88,10 +97,9 @@ def body(case):
     case.check(wait_until(5, case.is_viewable, 0.1), "a left click on the tray icon shows the window again")
 
     # The bar restarts (as a panel does after a crash or a new configuration).
-    owner = case.session_bus().get_name_owner(WATCHER)
+    owner = watcher_owner(case)
     swaymsg("reload")
-    case.check(wait_until(10, lambda: case.session_bus().name_has_owner(WATCHER)
-                          and case.session_bus().get_name_owner(WATCHER) != owner
+    case.check(wait_until(10, lambda: watcher_owner(case) not in (None, owner)
                           and registered_items(case), 0.1),
                "after the bar restarts, the item registers with the new watcher")
     place = wait_until(10, icon_place, 0.2)
