@@ -5,8 +5,8 @@ minutes ahead of the program's clock, as the time picker requires; once it runs,
 moved on so that the target comes a few seconds later in real time.
 
     clock_test.py at-time PATH-TO-veltrano
-        A run to 12:00: logind receives exactly one PowerOff within 0.1 s of the real moment at
-        which the program's clock reaches 12:00.
+        A run to 12:00: the program hands exactly one PowerOff to D-Bus within 0.1 s of the real
+        moment at which its clock reaches 12:00 (its own trace), and logind gets it.
     clock_test.py at-time-jumps PATH-TO-veltrano
         The clock jumps an hour back a few seconds before the target: nothing happens when the
         target would have come, and it fires when the clock reaches the target again. A second
@@ -15,9 +15,9 @@ moved on so that the target comes a few seconds later in real time.
         hour does not fire it again.
     clock_test.py countdown-jumps PATH-TO-veltrano
         A one-minute countdown to "关机" while the wall clock jumps an hour forward and back:
-        PowerOff 60 s after the click (within 0.1 s), once. Meanwhile a second copy counts a
-        minute down to "重启" and is frozen (SIGSTOP) from 10 s before its deadline to 5 s after
-        it, standing in for a machine asleep (libfaketime cannot: with the boot clock faked the
+        PowerOff handed over 60 s after the click (within 0.1 s), once. Meanwhile a second copy
+        counts a minute down to "重启" and is frozen (SIGSTOP) from 10 s before its deadline to
+        5 s after it, standing in for a machine asleep (libfaketime cannot: with the boot clock faked the
         program's boot-clock timer never fires, see FakeClock): Reboot comes at once after it
         thaws, and once.
     clock_test.py dst-spring PATH-TO-veltrano
@@ -64,7 +64,7 @@ DST_CASES = {
 def start_clock(case, fake_now, **kwargs):
     """Starts the program with its own clock reading fake_now (an aware datetime)."""
     clock = FakeClock(case.work, fake_now.timestamp(), zone=ZONE, **kwargs)
-    case.start_app(clock.env(case.exe))
+    case.start_app({**clock.env(case.exe), "VELTRANO_TRACE": "1"})
     if not FakeClock.loaded_in(case.app.pid):
         raise CaseFailed("libfaketime is not loaded in the program")
     return clock
@@ -81,15 +81,38 @@ def wait_real(moment):
     time.sleep(max(0.0, moment - time.time()))
 
 
-def check_fires_at(case, log, real_target, what):
-    """Waits for the first PowerOff and checks that it came at real_target (within
-    TOLERANCE_S), and no other after it."""
+def handed_over(program_log):
+    """The real moments (seconds since the epoch) at which the program handed a PowerOff or
+    Reboot call to D-Bus, from its trace (CLOCK_MONOTONIC, which libfaketime leaves alone)."""
+    to_wall = time.time() - time.monotonic()
+    moments = []
+    try:
+        with open(program_log, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                fields = line.split()
+                if fields[:1] == ["veltrano-trace"] and fields[2:3] == ["call-queued"]:
+                    moments.append(float(fields[1]) + to_wall)
+    except OSError:
+        pass
+    return moments
+
+
+def check_fires_at(case, log, real_target, what, program_log=None):
+    """Waits for the first PowerOff and checks that the program handed it over at real_target
+    (within TOLERANCE_S), that logind got it after that (the stand-in, a Python process, takes
+    its time on a loaded machine: within a second), and no other after it."""
     calls = wait_until(real_target + 10 - time.time(), lambda: calls_of(log, "PowerOff"), 0.01)
     if not calls:
         raise CaseFailed(f"no PowerOff within 10 s of the moment {what}")
-    delay = calls[0] - real_target
+    sent = handed_over(program_log or case.log_path)
+    if not case.check(sent, "the program's trace marks the call"):
+        raise CaseFailed("no call-queued mark in the program's trace")
+    delay = sent[0] - real_target
     case.check(abs(delay) <= TOLERANCE_S,
-               f"PowerOff {delay:+.3f} s from the moment {what} (± {TOLERANCE_S} s)")
+               f"PowerOff handed to D-Bus {delay:+.3f} s from the moment {what}"
+               f" (± {TOLERANCE_S} s)")
+    lag = calls[0] - sent[0]
+    case.check(0 <= lag <= 1.0, f"and logged by logind {lag:.3f} s later (within 1 s)")
     time.sleep(1.5)
     total = len(calls_of(log, "PowerOff"))
     case.check(total == 1, f"exactly one PowerOff ({total} logged)")
@@ -178,7 +201,7 @@ def countdown_jumps(case):
     wait_real(second_clicked + 50)
     os.kill(second.pid, signal.SIGSTOP)
     case.check(not calls_of(logind, "Reboot"), "no Reboot before the second copy is frozen")
-    delay = check_fires_at(case, logind, clicked + 60, "60 s after the click")
+    delay = check_fires_at(case, logind, clicked + 60, "60 s after the click", first_log)
     wait_real(second_clicked + 65)
     thawed = time.time()
     os.kill(second.pid, signal.SIGCONT)
