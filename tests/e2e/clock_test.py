@@ -81,22 +81,6 @@ def wait_real(moment):
     time.sleep(max(0.0, moment - time.time()))
 
 
-def handed_over(program_log):
-    """The real moments (seconds since the epoch) at which the program handed a PowerOff or
-    Reboot call to D-Bus, from its trace (CLOCK_MONOTONIC, which libfaketime leaves alone)."""
-    to_wall = time.time() - time.monotonic()
-    moments = []
-    try:
-        with open(program_log, encoding="utf-8", errors="replace") as f:
-            for line in f:
-                fields = line.split()
-                if fields[:1] == ["veltrano-trace"] and fields[2:3] == ["call-queued"]:
-                    moments.append(float(fields[1]) + to_wall)
-    except OSError:
-        pass
-    return moments
-
-
 def check_fires_at(case, log, real_target, what, program_log=None):
     """Waits for the first PowerOff and checks that the program handed it over at real_target
     (within TOLERANCE_S), that logind got it after that (the stand-in, a Python process, takes
@@ -104,7 +88,7 @@ def check_fires_at(case, log, real_target, what, program_log=None):
     calls = wait_until(real_target + 10 - time.time(), lambda: calls_of(log, "PowerOff"), 0.01)
     if not calls:
         raise CaseFailed(f"no PowerOff within 10 s of the moment {what}")
-    sent = handed_over(program_log or case.log_path)
+    sent = case.trace_moments("call-queued", program_log)
     if not case.check(sent, "the program's trace marks the call"):
         raise CaseFailed("no call-queued mark in the program's trace")
     delay = sent[0] - real_target

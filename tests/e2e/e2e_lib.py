@@ -327,6 +327,22 @@ class Case:
             with open(path, "a", encoding="utf-8") as f:
                 f.write(f"{kind} ({self.name}): {message}\n")
 
+    def trace_moments(self, mark, log=None):
+        """The real moments (seconds since the epoch) of each of the program's trace marks named
+        mark (VELTRANO_TRACE=1; the marks are on CLOCK_MONOTONIC, which libfaketime leaves alone
+        unless asked), from its output or the log at path log."""
+        to_wall = time.time() - time.monotonic()
+        moments = []
+        try:
+            with open(log or self.log_path, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    fields = line.split()
+                    if fields[:1] == ["veltrano-trace"] and fields[2:3] == [mark]:
+                        moments.append(float(fields[1]) + to_wall)
+        except OSError:
+            pass
+        return moments
+
     def program_output(self):
         try:
             with open(self.log_path, encoding="utf-8", errors="replace") as f:
