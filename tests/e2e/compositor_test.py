@@ -101,7 +101,7 @@ def xwayland(case):
     compositor = os.environ.get("VELTRANO_COMPOSITOR", "?")
     _, logind_log = case.start_mock("logind")
     case.start_mock("notification_daemon", system=False)
-    case.start_app()
+    case.start_app({"VELTRANO_TRACE": "1"})
     case.check(platform_plugin(case) == "xcb", f"on {compositor} the program runs on the X11 platform")
     _, _, w, h = case.geometry()
     case.check((w, h) == (282, 403), f"the window is 282x403 ({w}x{h})")
@@ -152,12 +152,15 @@ def native(case):
         case.app.wait()
 
     # The run itself, natively: it starts when logind is asked whether it can power off.
-    case.start_app(wait_window=False, args=["--action", "关机", "--in", "1m", "--start"])
-    checks = wait_until(15, lambda: case.logged_calls(logind_log, "CanPowerOff"), 0.01)
-    if not checks:
+    case.start_app({"VELTRANO_TRACE": "1"}, wait_window=False,
+                   args=["--action", "关机", "--in", "1m", "--start"])
+    if not wait_until(15, lambda: case.logged_calls(logind_log, "CanPowerOff"), 0.01):
         raise CaseFailed("the run did not start: no CanPowerOff on the bus")
+    started = case.trace_moments("run-started")
+    if not started:
+        raise CaseFailed("no run-started mark in the program's trace")
     case.check(platform_plugin(case) == "wayland", "the run is on the wayland platform")
-    delay = case.check_one_power_off(logind_log, checks[0][0], TOLERANCE_S)
+    delay = case.check_one_power_off(logind_log, started[0], TOLERANCE_S)
     return f"runs natively with one note; PowerOff(false) {delay:.3f} s after the start"
 
 

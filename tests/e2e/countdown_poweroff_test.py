@@ -135,7 +135,7 @@ def body(case):
     _, logind_log = case.start_mock("logind")
     case.start_mock("notification_daemon", system=False)
     case.start_pulseaudio()
-    case.start_app()
+    case.start_app({"VELTRANO_TRACE": "1"})
     icon = case.tray_icon()
 
     case.set_countdown(0, 1)

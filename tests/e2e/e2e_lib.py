@@ -461,17 +461,24 @@ class Case:
         return calls
 
     def check_one_power_off(self, logind_log, clicked, tolerance):
-        """Checks that logind gets exactly one PowerOff(false), 60 s after clicked (within
-        tolerance), and that the program runs on; returns the delay."""
+        """Checks that logind gets exactly one PowerOff(false), that the program handed it to
+        D-Bus 60 s after clicked (within tolerance; its own trace, so VELTRANO_TRACE=1) and
+        logind logged it within a second after that (a Python stand-in takes its time on a
+        loaded machine), and that the program runs on; returns the delay."""
         if not self.check(not self.logged_calls(logind_log, "PowerOff"),
                           "no PowerOff before the deadline"):
             raise CaseFailed("PowerOff called early")
         calls = wait_until(75, lambda: self.logged_calls(logind_log, "PowerOff"), 0.01)
         if not calls:
             raise CaseFailed("logind received no PowerOff within 75 s of the click")
-        delay = calls[0][0] - clicked
+        sent = self.trace_moments("call-queued")
+        if not self.check(sent, "the program's trace marks the call"):
+            raise CaseFailed("no call-queued mark in the program's trace")
+        delay = sent[0] - clicked
         self.check(abs(delay - 60.0) <= tolerance,
-                   f"PowerOff {delay:.3f} s after the click (60 s ± {tolerance} s)")
+                   f"PowerOff handed to D-Bus {delay:.3f} s after the click (60 s ± {tolerance} s)")
+        lag = calls[0][0] - sent[0]
+        self.check(0 <= lag <= 1.0, f"and logged by logind {lag:.3f} s later (within 1 s)")
         self.check(calls[0][1] == "PowerOff False", f'call logged as "{calls[0][1]}"')
         time.sleep(2.0)
         calls = self.logged_calls(logind_log, "PowerOff")
