@@ -97,6 +97,14 @@ gcc=$(inside g++ -dumpfullversion)
 
 step "building with warnings as errors (Qt $qt, GCC $gcc)"
 build_status=pass
+# Every checkout is bound at the same place inside, so the build folder cannot tell one from
+# another by the sources' times: an object built from another checkout's older file can be
+# newer than this one's. A build folder made for another checkout starts again.
+if [[ $(cat "$root$inside_build/.checkout" 2>/dev/null) != "$checkout" ]]; then
+    rm -rf "${root:?}$inside_build"
+    mkdir -p "$root$inside_build"
+    echo "$checkout" >"$root$inside_build/.checkout"
+fi
 inside cmake -S "$inside_src" -B "$inside_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DVELTRANO_WERROR=ON -DVELTRANO_BUILD_TESTS=ON >/dev/null
 inside cmake --build "$inside_build" -j "$(nproc)" >"$root.build.log" 2>&1 || build_status=fail
