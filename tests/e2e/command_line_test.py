@@ -57,8 +57,7 @@ def check_one_power_off(case, logind, due, what):
     delay = sent[0] - due
     case.check(abs(delay) <= TOLERANCE_S,
                f"PowerOff handed to D-Bus {delay:+.3f} s from {what} (± {TOLERANCE_S} s)")
-    lag = calls[0] - sent[0]
-    case.check(0 <= lag <= 1.0, f"and logged by logind {lag:.3f} s later (within 1 s)")
+    case.check_logged_after(sent[0], calls[0])
     time.sleep(1.5)
     total = len(calls_of(logind, "PowerOff"))
     case.check(total == 1, f"exactly one PowerOff ({total} logged)")

@@ -343,6 +343,14 @@ class Case:
             pass
         return moments
 
+    def check_logged_after(self, sent, logged):
+        """The stand-in logged the call the program handed over at sent within a second. Qt's
+        D-Bus thread can send the call before the program writes its mark, so the log may come
+        a little first."""
+        lag = logged - sent
+        self.check(-0.05 <= lag <= 1.0, f"and logged by logind {lag:+.3f} s from the program's"
+                   " mark (-0.05 to 1 s)")
+
     def program_output(self):
         try:
             with open(self.log_path, encoding="utf-8", errors="replace") as f:
@@ -477,8 +485,7 @@ class Case:
         delay = sent[0] - clicked
         self.check(abs(delay - 60.0) <= tolerance,
                    f"PowerOff handed to D-Bus {delay:.3f} s after the click (60 s ± {tolerance} s)")
-        lag = calls[0][0] - sent[0]
-        self.check(0 <= lag <= 1.0, f"and logged by logind {lag:.3f} s later (within 1 s)")
+        self.check_logged_after(sent[0], calls[0][0])
         self.check(calls[0][1] == "PowerOff False", f'call logged as "{calls[0][1]}"')
         time.sleep(2.0)
         calls = self.logged_calls(logind_log, "PowerOff")
