@@ -327,21 +327,25 @@ class Case:
             with open(path, "a", encoding="utf-8") as f:
                 f.write(f"{kind} ({self.name}): {message}\n")
 
-    def trace_moments(self, mark, log=None):
+    def trace_moments(self, mark, log=None, seconds=5):
         """The real moments (seconds since the epoch) of each of the program's trace marks named
         mark (VELTRANO_TRACE=1; the marks are on CLOCK_MONOTONIC, which libfaketime leaves alone
-        unless asked), from its output or the log at path log."""
-        to_wall = time.time() - time.monotonic()
-        moments = []
-        try:
-            with open(log or self.log_path, encoding="utf-8", errors="replace") as f:
-                for line in f:
-                    fields = line.split()
-                    if fields[:1] == ["veltrano-trace"] and fields[2:3] == [mark]:
-                        moments.append(float(fields[1]) + to_wall)
-        except OSError:
-            pass
-        return moments
+        unless asked), from its output or the log at path log; waits up to seconds for the
+        first. A stand-in can log a call before the program's thread has written the mark of
+        it (seen under the sanitizer)."""
+        def read():
+            to_wall = time.time() - time.monotonic()
+            moments = []
+            try:
+                with open(log or self.log_path, encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        fields = line.split()
+                        if fields[:1] == ["veltrano-trace"] and fields[2:3] == [mark]:
+                            moments.append(float(fields[1]) + to_wall)
+            except OSError:
+                pass
+            return moments
+        return wait_until(seconds, read, 0.02)
 
     def check_logged_after(self, sent, logged):
         """The stand-in logged the call the program handed over at sent within a second. Qt's
