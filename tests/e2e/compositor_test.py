@@ -32,8 +32,10 @@ TOLERANCE_S = 0.1
 NOTE = "veltrano: running on native Wayland"
 
 
-def platform_plugin(case):
-    """The Qt platform plugin the program has loaded, or None."""
+def platform_plugin(case, want):
+    """The Qt platform plugin the program has loaded: want, once it is there within 20 s; else
+    what is loaded then (None for none). With a DISPLAY that is gone, Qt loads the xcb plugin,
+    fails to connect, and only then loads wayland's: a look between the two saw xcb."""
     def loaded():
         with open(f"/proc/{case.app.pid}/maps", encoding="utf-8", errors="replace") as f:
             maps = f.read()
@@ -42,7 +44,8 @@ def platform_plugin(case):
             if f"/platforms/{plugin}" in maps:
                 return name
         return None
-    return wait_until(20, loaded, 0.1)
+    wait_until(20, lambda: loaded() == want, 0.1)
+    return loaded()
 
 
 # The spinners' arrows (each spinner 42x22 on the page) and the action list.
@@ -102,7 +105,7 @@ def xwayland(case):
     _, logind_log = case.start_mock("logind")
     case.start_mock("notification_daemon", system=False)
     case.start_app({"VELTRANO_TRACE": "1"})
-    case.check(platform_plugin(case) == "xcb", f"on {compositor} the program runs on the X11 platform")
+    case.check(platform_plugin(case, "xcb") == "xcb", f"on {compositor} the program runs on the X11 platform")
     _, _, w, h = case.geometry()
     case.check((w, h) == (282, 403), f"the window is 282x403 ({w}x{h})")
     state = run("xprop", "-id", case.window, "_NET_WM_STATE", check=False).stdout
@@ -142,7 +145,7 @@ def native(case):
         if not display:
             case.env.pop("DISPLAY", None)
         case.start_app(extra_env=env, wait_window=False)
-        case.check(platform_plugin(case) == "wayland", f"with {situation} it runs on the wayland platform")
+        case.check(platform_plugin(case, "wayland") == "wayland", f"with {situation} it runs on the wayland platform")
         time.sleep(3)
         case.check(case.alive(), "it keeps running")
         lines = case.program_output().splitlines()
@@ -159,7 +162,7 @@ def native(case):
     started = case.trace_moments("run-started")
     if not started:
         raise CaseFailed("no run-started mark in the program's trace")
-    case.check(platform_plugin(case) == "wayland", "the run is on the wayland platform")
+    case.check(platform_plugin(case, "wayland") == "wayland", "the run is on the wayland platform")
     delay = case.check_one_power_off(logind_log, started[0], TOLERANCE_S)
     return f"runs natively with one note; PowerOff(false) {delay:.3f} s after the start"
 
