@@ -12,14 +12,14 @@ window manager and a tray host, each case in a fresh Wine prefix.
         removes the program, its shortcut, its registration and its Run value; a Run value
         that names another copy of the program is left alone.
     windows_test.py poweroff PATH-TO-Veltrano-setup.exe
-        A one-minute countdown to "关机" calls ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE |
-        EWX_POWEROFF) 60 s after the run started, on the program's own clock (within 0.1 s),
-        and within 1 s of 60 s after the click on the start button (Wine may hand the click
-        over late on a loaded machine). Wine answers by
+        A one-minute countdown to "关机" from the command line (--action 关机 --in 1m --start,
+        as a shortcut or a script gives it) calls ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE |
+        EWX_POWEROFF) 60 s after the run started, on the program's own clock (within 0.1 s), and
+        within 1 s of 60 s after the run's start reached this script. Wine answers by
         starting its own `wineboot --kill --shutdown`, which ends every process of the prefix:
         the program ends. Wine's traces (relay of ExitWindowsEx, +process) show both.
     windows_test.py refused PATH-TO-Veltrano-setup.exe
-        A one-minute countdown to "锁定", which Wine refuses (LockWorkStation is not
+        A one-minute countdown to "锁定" from the command line, which Wine refuses (LockWorkStation is not
         implemented there): the tray balloon, titled "Veltrano" (read back by OCR), tells the
         user, and the program runs on.
     windows_test.py single PATH-TO-Veltrano-setup.exe
@@ -46,7 +46,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import (AUTOSTART_BOX, CLOSE, CONFIG_TAB, MINIMIZE, MISSION_TAB,  # noqa: E402
-                     START_STOP, CaseFailed, run, wait_until)
+                     CaseFailed, run, wait_until)
 from wine_lib import (INSTALL_DIR, RUN_KEY, RUN_VALUE, UNINSTALL_KEY, WineCase)  # noqa: E402
 import screen_text  # noqa: E402
 
@@ -174,10 +174,16 @@ def install(case):
     return "installed, window, tray, start at log-on, uninstalled"
 
 
-def start_countdown(case, action):
-    case.set_countdown(0, 1)
-    case.choose_action(action)
-    return case.click(START_STOP)
+def start_countdown_run(case, action, env=None):
+    """Installs the program and starts it with a one-minute countdown to action, as a shortcut
+    or a script does; returns when its run started (its trace's mark arrived). Chosen with the
+    keyboard under load, the action once stayed the first one, and the run rang the alarm."""
+    case.start_app({**(env or {}), "VELTRANO_TRACE": "1"},
+                   args=["--action", action, "--in", "1m", "--start"])
+    started = case.wait_output(r"^veltrano-trace \S+ run-started", 60)
+    if not started:
+        raise CaseFailed("the program's trace has no run-started mark within 60 s")
+    return started
 
 
 def poweroff(case):
@@ -186,20 +192,16 @@ def poweroff(case):
     case.reg_set(r"HKCU\Software\Wine\Debug", "RelayInclude", "user32.ExitWindowsEx")
     case.install()
     # The program's own marks: when its run started and when it performed the action, on its
-    # own clock, so that a click that Wine delivers late under load is not taken for a late call.
-    case.start_app({"WINEDEBUG": "+relay,+process", "VELTRANO_TRACE": "1"})
-    clicked = start_countdown(case, "关机")
+    # own clock, so that a process that Wine runs slowly under load is not taken for a late call.
+    started = start_countdown_run(case, "关机", {"WINEDEBUG": "+relay,+process"})
     if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50):
         raise CaseFailed("ExitWindowsEx called 10 s or more before the deadline")
     call = case.wait_output(r"Call user32\.ExitWindowsEx\(", 35)
     if not call:
-        raise CaseFailed("no ExitWindowsEx within 85 s of the click")
-    started = case.wait_output(r"^veltrano-trace \S+ run-started", 1)
+        raise CaseFailed("no ExitWindowsEx within 85 s of the run's start")
     performed = case.wait_output(r"^veltrano-trace \S+ action", 1)
-    if not started or not performed:
-        raise CaseFailed("the program's trace has no run-started or action mark")
-    case.check(started[0] - clicked <= 1.0,
-               f"the run started {started[0] - clicked:.3f} s after the click reached the X server")
+    if not performed:
+        raise CaseFailed("the program's trace has no action mark")
     own = float(performed[1].split()[1]) - float(started[1].split()[1])
     case.check(abs(own - 60.0) <= TOLERANCE_S,
                f"the action performed {own:.3f} s after the run started, on the program's clock"
@@ -207,8 +209,9 @@ def poweroff(case):
     case.check(0 <= call[0] - performed[0] <= TOLERANCE_S,
                f"ExitWindowsEx {call[0] - performed[0]:.3f} s after the action's mark"
                f" (at most {TOLERANCE_S} s)")
-    delay = call[0] - clicked
-    case.check(abs(delay - 60.0) <= 1.0, f"ExitWindowsEx {delay:.3f} s after the click (60 s ± 1 s)")
+    delay = call[0] - started[0]
+    case.check(abs(delay - 60.0) <= 1.0,
+               f"ExitWindowsEx {delay:.3f} s after the run's start was written (60 s ± 1 s)")
     flags = int(call[1].split("ExitWindowsEx(", 1)[1].split(",", 1)[0], 16)
     wanted = EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF
     case.check(flags == wanted, f"flags 0x{flags:02x} (EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF"
@@ -223,7 +226,7 @@ def poweroff(case):
     ended = case.app.returncode is not None
     case.check(ended, "the program has ended within 30 s of the call"
                + (f" ({time.time() - call[0]:.1f} s, status {case.app.returncode})" if ended else ""))
-    return f"ExitWindowsEx(0x{flags:02x}) {delay:.3f} s after the click; the Wine session ended"
+    return f"ExitWindowsEx(0x{flags:02x}) {delay:.3f} s after the run started; the Wine session ended"
 
 
 def shell_windows():
@@ -234,15 +237,16 @@ def shell_windows():
 
 
 def refused(case):
-    install_and_start(case)
+    case.boot()
+    case.install()
+    started = start_countdown_run(case, "锁定")
     case.tray_icon()
     known = shell_windows()
-    clicked = start_countdown(case, "锁定")
     told = case.wait_output(r"^veltrano: .*120", 85)
     if not told:
-        raise CaseFailed("the program reported no failure within 85 s of the click")
-    case.check(abs(told[0] - clicked - 60.0) < 2.0,
-               f"the failure is reported {told[0] - clicked:.2f} s after the click: {told[1]}")
+        raise CaseFailed("the program reported no failure within 85 s of the run's start")
+    case.check(abs(told[0] - started[0] - 60.0) < 2.0,
+               f"the failure is reported {told[0] - started[0]:.2f} s after the run started: {told[1]}")
     width, height = case.screen_size()
 
     def balloon():

@@ -99,12 +99,12 @@ class WineCase(Case):
         self.wine("reg", "add", key, "/v", value, "/t", "REG_SZ", "/d", data, "/f")
 
     # ---- the program -------------------------------------------------------------------------
-    def start_app(self, extra_env=None, wait_window=True):
+    def start_app(self, extra_env=None, wait_window=True, args=()):
         """Starts the installed program; each line it (or Wine, for it) writes to stderr is
         kept with the moment it arrived."""
         env = dict(self.env)
         env.update(extra_env or {})
-        self.app = subprocess.Popen(["wine", INSTALL_DIR + r"\veltrano.exe"], env=env,
+        self.app = subprocess.Popen(["wine", INSTALL_DIR + r"\veltrano.exe", *args], env=env,
                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                     stderr=subprocess.STDOUT)
         self.programs.append(self.app)
