@@ -127,9 +127,11 @@ def body(case):
         calls.explain_lost_click(case, activated)
 
     # The shell may leave the menu of the double click's first press open; a further click
-    # would close it. Past the double-click time, an open menu is the single click's menu.
+    # would close it. Past the double-click time, an open menu is the single click's menu. On
+    # a loaded machine that menu can take more than a second to show, and a click then closed
+    # it: give it a few seconds before clicking.
     time.sleep(1)
-    entry = shell.menu_entry("退出")
+    entry = wait_until(4, lambda: shell.menu_entry("退出"), 0.2)
     if not entry:
         shell.click(place)
         entry = wait_until(10, lambda: shell.menu_entry("退出"), 0.1)
