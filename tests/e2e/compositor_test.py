@@ -146,11 +146,15 @@ def native(case):
             case.env.pop("DISPLAY", None)
         case.start_app(extra_env=env, wait_window=False)
         case.check(platform_plugin(case, "wayland") == "wayland", f"with {situation} it runs on the wayland platform")
-        time.sleep(3)
+        def notes():
+            return [line for line in case.program_output().splitlines() if line.startswith(NOTE)]
+        # The note follows the plug-in, seconds later under the sanitizer on a loaded machine;
+        # a second one would come soon after the first.
+        wait_until(20, notes, 0.1)
+        time.sleep(2)
         case.check(case.alive(), "it keeps running")
-        lines = case.program_output().splitlines()
-        notes = [line for line in lines if line.startswith(NOTE)]
-        case.check(len(notes) == 1, f"one line on stderr says what native Wayland lacks ({len(notes)} found)")
+        found = len(notes())
+        case.check(found == 1, f"one line on stderr says what native Wayland lacks ({found} found)")
         case.app.kill()
         case.app.wait()
 
