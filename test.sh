@@ -145,6 +145,10 @@ e2e_pid=$!
 # sanitizer suite's end-to-end tests wait for their countdowns.
 windows_pid=
 windows_log=build/windows-tests.log
+# Its end-to-end cases time the program under Wine: they wait until the sanitizer suite's
+# end-to-end cases, which would take the CPU from them, are done.
+export VELTRANO_WINDOWS_E2E_GATE=$PWD/build/windows-e2e.go
+rm -f "$VELTRANO_WINDOWS_E2E_GATE"
 start_windows() {
     if [[ ${VELTRANO_SKIP_WINDOWS:-0} != 1 && -z $windows_pid ]]; then
         background scripts/test-windows.sh >"$windows_log" 2>&1 &
@@ -165,6 +169,7 @@ if [[ ${VELTRANO_SKIP_ASAN:-0} != 1 ]]; then
     run_suite build/asan e2e || asan_status=$?
     unset ASAN_OPTIONS UBSAN_OPTIONS
 fi
+: >"$VELTRANO_WINDOWS_E2E_GATE"
 
 start_windows
 windows_status=0

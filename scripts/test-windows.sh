@@ -13,7 +13,8 @@
 # Environment: VELTRANO_WINDOWS_BUILD_DIR (default build/windows), VELTRANO_WINDOWS_APP_BUILD_DIR
 # (default build/windows-app), CMAKE_BUILD_TYPE (default Debug, for the backend tests; the
 # program is built for release like its Qt), VELTRANO_KEEP_WINEPREFIX=1 keeps the prefix for a
-# look afterwards, VELTRANO_WINDOWS_NO_E2E=1 leaves out step 3.
+# look afterwards, VELTRANO_WINDOWS_NO_E2E=1 leaves out step 3, VELTRANO_WINDOWS_E2E_GATE=FILE
+# holds step 3 back until FILE exists (at most 45 minutes).
 # Needs: g++-mingw-w64-x86-64, wine, wine64, cmake, ninja-build, nsis, zip,
 # qt6-base-dev-tools and what scripts/with-virtual-display.sh needs.
 set -euo pipefail
@@ -123,6 +124,17 @@ VELTRANO_NO_TRAY=1 "$here/with-virtual-display.sh" "$0" --under-display "$build_
     status=1
 
 if [[ ${VELTRANO_WINDOWS_NO_E2E:-0} != 1 ]]; then
+    # The cases time the program to 0.1 s on its own clock; under Wine, beside other timed
+    # cases, its timers came 1 to 5 s late. test.sh opens the gate when those are done.
+    gate=${VELTRANO_WINDOWS_E2E_GATE:-}
+    if [[ -n $gate && ! -e $gate ]]; then
+        echo "test-windows: the end-to-end cases wait for $gate"
+        waited=0
+        while [[ ! -e $gate ]] && ((waited < 2700)); do
+            sleep 5
+            waited=$((waited + 5))
+        done
+    fi
     # A case that fails runs once more, as on Linux: its timing is checked to 0.1 s on a shared machine.
     # A failed case runs once more; passing then, it is reported as a flake, never silently.
     e2e_log=$app_build_dir/Testing/Temporary/LastTest.log
