@@ -7,23 +7,29 @@
 #include <cstdio>
 
 namespace veltrano {
+namespace {
 
-void KeepOffTaskbar(QWindow *window)
+using StyleChange = win32::Win32Result (*)(const win32::Win32Api &, HWND);
+
+void ChangeStyle(QWindow *window, StyleChange change, const char *failure)
 {
     if (!window)
         return;
     const auto handle = reinterpret_cast<HWND>(window->winId());
-    if (const win32::Win32Result result = win32::KeepWindowOffTaskbar(win32::RealWin32Api(), handle); !result.ok)
-        std::fprintf(stderr, "veltrano: the window keeps its taskbar button (error %lu)\n", result.code);
+    if (const win32::Win32Result result = change(win32::RealWin32Api(), handle); !result.ok)
+        std::fprintf(stderr, "veltrano: %s (error %lu)\n", failure, result.code);
+}
+
+} // namespace
+
+void KeepOffTaskbar(QWindow *window)
+{
+    ChangeStyle(window, win32::KeepWindowOffTaskbar, "the window keeps its taskbar button");
 }
 
 void LetShellMinimise(QWindow *window)
 {
-    if (!window)
-        return;
-    const auto handle = reinterpret_cast<HWND>(window->winId());
-    if (const win32::Win32Result result = win32::LetShellMinimise(win32::RealWin32Api(), handle); !result.ok)
-        std::fprintf(stderr, "veltrano: the window cannot be minimised with the others (error %lu)\n", result.code);
+    ChangeStyle(window, win32::LetShellMinimise, "the window cannot be minimised with the others");
 }
 
 } // namespace veltrano
