@@ -81,27 +81,6 @@ def wait_real(moment):
     time.sleep(max(0.0, moment - time.time()))
 
 
-def check_fires_at(case, log, real_target, what, program_log=None):
-    """Waits for the first PowerOff and checks that the program handed it over at real_target
-    (within TOLERANCE_S), that logind got it after that (the stand-in, a Python process, takes
-    its time on a loaded machine: within a second), and no other after it."""
-    calls = wait_until(real_target + 10 - time.time(), lambda: calls_of(log, "PowerOff"), 0.01)
-    if not calls:
-        raise CaseFailed(f"no PowerOff within 10 s of the moment {what}")
-    sent = case.trace_moments("call-queued", program_log)
-    if not case.check(sent, "the program's trace marks the call"):
-        raise CaseFailed("no call-queued mark in the program's trace")
-    delay = sent[0] - real_target
-    case.check(abs(delay) <= TOLERANCE_S,
-               f"PowerOff handed to D-Bus {delay:+.3f} s from the moment {what}"
-               f" (± {TOLERANCE_S} s)")
-    case.check_logged_after(sent[0], calls[0])
-    time.sleep(1.5)
-    total = len(calls_of(log, "PowerOff"))
-    case.check(total == 1, f"exactly one PowerOff ({total} logged)")
-    return delay
-
-
 def check_run_ended(case):
     case.check(case.alive(), "the program is still running")
     case.check(not case.banner_shown(), "the run has ended (its banner is gone)")
@@ -112,7 +91,8 @@ def at_time(case):
     clock = start_clock(case, TARGET - LEAD)
     start_at_time_run(case, TARGET.hour, TARGET.minute)
     real_target = clock.shift_to(TARGET.timestamp(), time.time() + 6)
-    delay = check_fires_at(case, logind, real_target, "the program's clock reaches 12:00")
+    delay = case.check_power_off_at(logind, real_target, "the moment the program's clock reaches 12:00",
+                                    TOLERANCE_S)
     check_run_ended(case)
     return f"PowerOff {delay:+.3f} s from the target"
 
@@ -130,7 +110,8 @@ def at_time_jumps(case):
     case.check(not calls_of(logind, "PowerOff"), "no PowerOff when the target would have come"
                " before the clock went back an hour")
     due = clock.shift_to(TARGET.timestamp(), time.time() + 3)
-    back = check_fires_at(case, logind, due, "the clock reaches the target again")
+    back = case.check_power_off_at(logind, due, "the moment the clock reaches the target again",
+                                   TOLERANCE_S)
 
     # A second run; the program's clock now reads a little after 12:00.
     second = TARGET + datetime.timedelta(minutes=10)
@@ -184,7 +165,8 @@ def countdown_jumps(case):
     wait_real(second_clicked + 50)
     os.kill(second.pid, signal.SIGSTOP)
     case.check(not calls_of(logind, "Reboot"), "no Reboot before the second copy is frozen")
-    delay = check_fires_at(case, logind, clicked + 60, "60 s after the click", first_log)
+    delay = case.check_power_off_at(logind, clicked + 60, "the moment 60 s after the click",
+                                    TOLERANCE_S, first_log)
     wait_real(second_clicked + 65)
     thawed = time.time()
     os.kill(second.pid, signal.SIGCONT)
@@ -220,7 +202,8 @@ def dst(case, name):
                    f"no PowerOff when the clocks change after {local:%H:%M:%S %Z}")
     due = clock.shift_to(row["fires"].timestamp(), time.time() + 6)
     target = row["fires"].astimezone(ZoneInfo(ZONE))
-    delay = check_fires_at(case, logind, due, f"the clock reaches {target:%H:%M %Z}")
+    delay = case.check_power_off_at(logind, due, f"the moment the clock reaches {target:%H:%M %Z}",
+                                    TOLERANCE_S)
     check_run_ended(case)
     return f"{name}: PowerOff {delay:+.3f} s from {target:%Y-%m-%d %H:%M %Z}"
 

@@ -46,21 +46,9 @@ def started_run(case, logind):
 
 
 def check_one_power_off(case, logind, due, what):
-    """The program handed PowerOff to D-Bus at due (its own trace, within TOLERANCE_S); logind,
-    a Python stand-in that takes its time on a loaded machine, logged it within a second."""
-    calls = wait_until(due + 10 - time.time(), lambda: calls_of(logind, "PowerOff"), 0.01)
-    if not calls:
-        raise CaseFailed(f"no PowerOff within 10 s of {what}")
-    sent = case.trace_moments("call-queued")
-    if not case.check(sent, "the program's trace marks the call"):
-        raise CaseFailed("no call-queued mark in the program's trace")
-    delay = sent[0] - due
-    case.check(abs(delay) <= TOLERANCE_S,
-               f"PowerOff handed to D-Bus {delay:+.3f} s from {what} (± {TOLERANCE_S} s)")
-    case.check_logged_after(sent[0], calls[0])
-    time.sleep(1.5)
-    total = len(calls_of(logind, "PowerOff"))
-    case.check(total == 1, f"exactly one PowerOff ({total} logged)")
+    """The program handed exactly one PowerOff to D-Bus at due (its own trace, within
+    TOLERANCE_S), which logind logged, and runs on."""
+    delay = case.check_power_off_at(logind, due, what, TOLERANCE_S)
     case.check(case.alive(), "the program is still running")
     return delay
 

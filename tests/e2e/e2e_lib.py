@@ -318,15 +318,6 @@ class Case:
         print(f"  note  {message}", flush=True)
         self.notes.append(message)
 
-    def in_summary(self, kind, message):
-        """Says something in the output and in test.sh's closing summary (VELTRANO_TEST_SUMMARY),
-        e.g. a second try inside the case, which is never a silent pass."""
-        self.note(message)
-        path = os.environ.get("VELTRANO_TEST_SUMMARY")
-        if path:
-            with open(path, "a", encoding="utf-8") as f:
-                f.write(f"{kind} ({self.name}): {message}\n")
-
     def trace_moments(self, mark, log=None, seconds=5):
         """The real moments (seconds since the epoch) of each of the program's trace marks named
         mark (VELTRANO_TRACE=1; the marks are on CLOCK_MONOTONIC, which libfaketime leaves alone
@@ -347,13 +338,32 @@ class Case:
             return moments
         return wait_until(seconds, read, 0.02)
 
-    def check_logged_after(self, sent, logged):
-        """The stand-in logged the call the program handed over at sent within a second. Qt's
-        D-Bus thread can send the call before the program writes its mark, so the log may come
-        a little first."""
-        lag = logged - sent
+    def handed_over(self, logged, program_log=None):
+        """The moment the program handed to D-Bus the call that a stand-in logged at logged: its
+        trace's call-queued mark (VELTRANO_TRACE=1). The stand-in, a Python process, takes its
+        time on a loaded machine (within a second); Qt's D-Bus thread can send the call before
+        the program writes its mark, so the log may also come a little first."""
+        sent = self.trace_moments("call-queued", program_log)
+        if not self.check(sent, "the program's trace marks the call"):
+            raise CaseFailed("no call-queued mark in the program's trace")
+        lag = logged - sent[0]
         self.check(-0.05 <= lag <= 1.0, f"and logged by logind {lag:+.3f} s from the program's"
                    " mark (-0.05 to 1 s)")
+        return sent[0]
+
+    def check_power_off_at(self, logind_log, due, what, tolerance, program_log=None):
+        """Waits for logind's first PowerOff and checks that the program handed it over at due
+        (within tolerance), and that no other came after it; returns the delay."""
+        calls = wait_until(due + 10 - time.time(), lambda: calls_of(logind_log, "PowerOff"), 0.01)
+        if not calls:
+            raise CaseFailed(f"no PowerOff within 10 s of {what}")
+        delay = self.handed_over(calls[0], program_log) - due
+        self.check(abs(delay) <= tolerance,
+                   f"PowerOff handed to D-Bus {delay:+.3f} s from {what} (± {tolerance} s)")
+        time.sleep(1.5)
+        total = len(calls_of(logind_log, "PowerOff"))
+        self.check(total == 1, f"exactly one PowerOff ({total} logged)")
+        return delay
 
     def program_output(self):
         try:
@@ -474,22 +484,17 @@ class Case:
 
     def check_one_power_off(self, logind_log, clicked, tolerance):
         """Checks that logind gets exactly one PowerOff(false), that the program handed it to
-        D-Bus 60 s after clicked (within tolerance; its own trace, so VELTRANO_TRACE=1) and
-        logind logged it within a second after that (a Python stand-in takes its time on a
-        loaded machine), and that the program runs on; returns the delay."""
+        D-Bus 60 s after clicked (within tolerance; see handed_over), and that the program runs
+        on; returns the delay."""
         if not self.check(not self.logged_calls(logind_log, "PowerOff"),
                           "no PowerOff before the deadline"):
             raise CaseFailed("PowerOff called early")
         calls = wait_until(75, lambda: self.logged_calls(logind_log, "PowerOff"), 0.01)
         if not calls:
             raise CaseFailed("logind received no PowerOff within 75 s of the click")
-        sent = self.trace_moments("call-queued")
-        if not self.check(sent, "the program's trace marks the call"):
-            raise CaseFailed("no call-queued mark in the program's trace")
-        delay = sent[0] - clicked
+        delay = self.handed_over(calls[0][0]) - clicked
         self.check(abs(delay - 60.0) <= tolerance,
                    f"PowerOff handed to D-Bus {delay:.3f} s after the click (60 s ± {tolerance} s)")
-        self.check_logged_after(sent[0], calls[0][0])
         self.check(calls[0][1] == "PowerOff False", f'call logged as "{calls[0][1]}"')
         time.sleep(2.0)
         calls = self.logged_calls(logind_log, "PowerOff")
