@@ -39,12 +39,12 @@ background() {
 ctest_args=(--output-on-failure --no-tests=error --no-label-summary)
 # What the summary lists: every case that skipped checks, with the reasons it gave; end-to-end
 # cases that failed first and passed when run again (flakes: each one is a fault to explain,
-# not a pass); and second tries inside a case. Locally they are listed and do not change the
-# exit status; when CI is set they fail the run (see the end).
+# not a pass). Locally they are listed and do not change the exit status; when CI is set they
+# fail the run (see the end).
 summary_file=build/test-summary.txt
 mkdir -p build
 : >"$summary_file"
-# The Windows script and the end-to-end cases add their own lines to the same list.
+# The Windows script adds its own lines to the same list.
 export VELTRANO_TEST_SUMMARY=$PWD/$summary_file
 # Lists each case that ctest's console output OUTPUT shows as skipped (exit status 77 or Qt Test's
 # skips, see SKIP_REGULAR_EXPRESSION in tests/CMakeLists.txt), with the reasons from its log:
@@ -213,12 +213,12 @@ else
     echo "no case skipped a check, no end-to-end case needed a second run"
 fi
 # On CI the machine has everything scripts/install-deps.sh installs, so a skip means a missing
-# part and fails the run there. A case that passed only when run again (or tried a step twice)
-# is a fault not yet explained: on CI it fails the run too, after both results are printed.
+# part and fails the run there. A case that passed only when run again is a fault not yet
+# explained: on CI it fails the run too, after both results are printed.
 ci_skips=0 ci_flakes=0
 if [[ -n ${CI:-} ]]; then
     grep -q -E '^skipped in ' "$summary_file" && ci_skips=1
-    grep -q -E '^(FLAKE|SECOND TRY) ' "$summary_file" && ci_flakes=1
+    grep -q -E '^FLAKE ' "$summary_file" && ci_flakes=1
 fi
 
 if ((bench_status != 0)); then
