@@ -19,6 +19,8 @@ import tempfile
 import threading
 import time
 
+import dbus  # python3-dbus, which python-dbusmock brings
+
 TITLE = 'Veltrano1.0'
 COUNTDOWN_S = 60
 CLK_TCK = os.sysconf('SC_CLK_TCK')
@@ -650,7 +652,6 @@ class Bench:
         """A later launch's request of a million arguments, as a careless script sends it: the
         bus hands it over whole before the program can refuse it. How long the answer takes,
         and the memory left a second after it."""
-        import dbus  # python3-dbus, beside python-dbusmock
         proxy = dbus.SessionBus().get_object('org.veltrano.Veltrano', '/org/veltrano/Veltrano')
         start = time.monotonic()
         try:

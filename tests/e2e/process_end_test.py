@@ -70,11 +70,14 @@ def display_lost(case):
     own = {"DISPLAY": f":{number}"}
     # Once the program could not connect to the number Xvfb had just written (busy machine,
     # many servers starting at once): the program starts once the display answers.
-    if not wait_until(10, lambda: xvfb.poll() is not None or subprocess.run(
-            ["xdpyinfo"], env={**os.environ, **own}, capture_output=True).returncode == 0, 0.1) \
-            or xvfb.poll() is not None:
-        raise CaseFailed(f"the case's own Xvfb on :{number} did not answer"
-                         + (f" (it exited with status {xvfb.returncode})" if xvfb.poll() is not None else ""))
+    def answers():
+        return subprocess.run(["xdpyinfo"], env={**os.environ, **own}, capture_output=True).returncode == 0
+    answered = wait_until(10, lambda: xvfb.poll() is not None or answers(), 0.1)
+    if xvfb.poll() is not None:
+        raise CaseFailed(f"the case's own Xvfb on :{number} did not answer (it exited with status"
+                         f" {xvfb.returncode})")
+    if not answered:
+        raise CaseFailed(f"the case's own Xvfb on :{number} did not answer")
     case.start_app(own, wait_window=False)
     shown = wait_until(30, lambda: subprocess.run(
         ["xdotool", "search", "--onlyvisible", "--pid", str(case.app.pid), "--name", "Veltrano"],

@@ -96,9 +96,6 @@ def check_window(case):
         screen_text.check_main_window(case, shot)
 
 
-WAYS_BACK = {"tray": "a double click on the tray icon", "launch": "a later launch"}
-
-
 def check_tray(case):
     icon = case.tray_icon()
     case.check(icon, f"the tray icon docks into the tray host (window {icon})")
@@ -110,17 +107,16 @@ def check_tray(case):
                "a double click on the tray icon shows it again")
     time.sleep(0.5)
     # Minimised by the window manager (a key, "show desktop"): Windows counts it iconic.
-    for way in ("tray", "launch"):
+    for way, bring_back in (
+            ("a double click on the tray icon", lambda: case.double_click(icon)),
+            ("a later launch", lambda: case.wine(INSTALL_DIR + r"\veltrano.exe", timeout=60, check=False))):
         run("xdotool", "windowminimize", "--sync", case.window, check=False, timeout=10)
         if not case.check(wait_until(5, lambda: not case.is_viewable(), 0.1),
                           "the window manager minimises the window"):
             return
-        if way == "tray":
-            case.double_click(icon)
-        else:
-            case.wine(INSTALL_DIR + r"\veltrano.exe", timeout=60, check=False)
+        bring_back()
         case.check(wait_until(10, case.is_viewable, 0.1),
-                   f"after the window manager minimised it, {WAYS_BACK[way]} shows it again")
+                   f"after the window manager minimised it, {way} shows it again")
         time.sleep(0.5)
 
 
