@@ -111,8 +111,9 @@ qt_windows_progress() {
     prefix=$(scripts/build-qt-windows.sh --print-prefix)
     work=$(dirname "$prefix")/qt-build-${prefix##*-}
     while sleep 60 && kill -0 "$pid" 2>/dev/null; do
+        # Before ninja starts there is no log yet: no step, not an error (this runs under -e).
         step=$(tail -c 8192 "$work/build/build.log" 2>/dev/null |
-            sed -n 's|^\[\([0-9]*\)/\([0-9]*\)\].*|step \1 of \2|p' | tail -n 1)
+            sed -n 's|^\[\([0-9]*\)/\([0-9]*\)\].*|step \1 of \2|p' | tail -n 1) || step=
         echo "Qt for Windows: ${step:+building, }${step:-fetching and configuring} ($(((SECONDS - started) / 60)) min)"
     done
 }
