@@ -7,8 +7,8 @@ the watcher's interface still without any member, and fills the interface in aft
 panel's watcher does. Each item registered is printed as "item BUS-NAME".
 With --kded it stands in for Plasma's watcher, which lives in kded apart from the panel: it also
 owns org.kde.kded5 and says a host is registered from the start, whether or not the panel is
-up; SIGUSR1 brings the panel's host (its name org.kde.StatusNotifierHost-PID taken, then
-announced), SIGUSR2 ends it (the name released, and the watcher says nothing).
+up; SIGUSR1 brings the panel's host (its name org.kde.StatusNotifierHost-PID taken, and, as
+kded does, nothing announced), SIGUSR2 ends it (the name released, and the watcher says nothing).
 
     sni_watcher.py [--export-after SECONDS] [--host-on-usr1] [--kded]
 """
@@ -111,8 +111,9 @@ def main():
 
     def usr1():
         if options.kded:
+            # kded's watcher ignores a host's registration and says nothing: only the panel's
+            # name comes on the bus.
             bus.request_name(host_name, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-            watcher.register_host()
             print("host", flush=True)
         elif watcher.exported:
             watcher.register_host()

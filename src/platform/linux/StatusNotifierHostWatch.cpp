@@ -33,6 +33,16 @@ QDBusMessage HostRegisteredQuestion()
 const QStringList WatcherOnlyDaemons{QStringLiteral("org.kde.kded5"), QStringLiteral("org.kde.kded6")};
 const QStringList HostNamePrefixes{QStringLiteral("org.kde.StatusNotifierHost-"),
                                    QStringLiteral("org.freedesktop.StatusNotifierHost-")};
+// kded's watcher ignores a host's registration and never signals one, so a panel that starts
+// after the program (plasmashell at log-on) is seen by its name coming on the bus. The bus
+// matches names by namespace, not by prefix.
+const QString PlasmaHostNamespace = QStringLiteral("org.kde*");
+
+bool IsHostName(const QString &name)
+{
+    return std::any_of(HostNamePrefixes.cbegin(), HostNamePrefixes.cend(),
+                       [&](const QString &prefix) { return name.startsWith(prefix); });
+}
 
 } // namespace
 
@@ -43,6 +53,8 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection &bus, QOb
 {
     m_hostNames.setConnection(bus);
     m_hostNames.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    m_hostArrivals.setConnection(bus);
+    m_hostArrivals.setWatchMode(QDBusServiceWatcher::WatchForRegistration);
     if (!m_bus.isConnected()) {
         m_answered = true;
         return;
@@ -60,6 +72,10 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection &bus, QOb
             });
     // A host that leaves without the watcher saying so.
     connect(&m_hostNames, &QDBusServiceWatcher::serviceUnregistered, this, &StatusNotifierHostWatch::refresh);
+    connect(&m_hostArrivals, &QDBusServiceWatcher::serviceRegistered, this, [this](const QString &name) {
+        if (IsHostName(name))
+            refresh();
+    });
     for (const char *signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         m_bus.connect(WatcherService, WatcherPath, WatcherService, QString::fromLatin1(signal), this, SLOT(refresh()));
     refresh();
@@ -108,12 +124,14 @@ bool StatusNotifierHostWatch::hostAlive()
             [&](const QString &name) { return daemon->serviceOwner(name).value() == watcher; });
     QStringList hosts;
     for (const QString &name : daemon->registeredServiceNames().value()) {
-        for (const QString &prefix : HostNamePrefixes) {
-            if (name.startsWith(prefix))
-                hosts << name;
-        }
+        if (IsHostName(name))
+            hosts << name;
     }
     m_hostNames.setWatchedServices(hosts);
+    // Only while a panel is awaited behind kded's watcher; elsewhere the watcher signals.
+    const QStringList awaited = watcherOnly && hosts.isEmpty() ? QStringList{PlasmaHostNamespace} : QStringList{};
+    if (m_hostArrivals.watchedServices() != awaited)
+        m_hostArrivals.setWatchedServices(awaited);
     // Elsewhere the watcher lives in the panel that draws the items (Xfce, GNOME's extension,
     // swaybar), and its word is the panel's.
     return !watcherOnly || !hosts.isEmpty();

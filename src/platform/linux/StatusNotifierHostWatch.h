@@ -46,6 +46,7 @@ private:
     QDBusConnection m_bus;
     QDBusServiceWatcher m_service;
     QDBusServiceWatcher m_hostNames;
+    QDBusServiceWatcher m_hostArrivals;
     std::unique_ptr<QDBusPendingCallWatcher> m_asking;
     bool m_registered = false;
     bool m_answered = false;
