@@ -7,6 +7,9 @@
 #   scripts/install-deps.sh test              everything test.sh runs
 #   scripts/install-deps.sh GROUP...          the named groups (see below)
 #   scripts/install-deps.sh --list WORD...    print the packages, one a line; install nothing
+#   scripts/install-deps.sh --unpack NAME     download the packages of NAME (below) without
+#                                             installing them, unpack them into a cache folder
+#                                             once, and print that folder
 #
 # With no word it installs what test.sh needs. VELTRANO_WITH_WINDOWS=0 leaves the Windows
 # cross-build group out of "test". apt runs through sudo when not root.
@@ -33,10 +36,11 @@ groups[checks]="clang libclang-rt-dev pkgconf desktop-file-utils appstream file 
 # XWayland and Qt's wayland platform (swaybar is a real tray host; wayvnc gives sway's seat a
 # pointer, grim takes screenshots), Xfce's panel on Xvfb, GNOME Shell with AppIndicator, and
 # LXQt's and MATE's panels on Xvfb (MATE's under its window manager marco, whose settings
-# schemas come with mate-settings-daemon-common).
+# schemas come with mate-settings-daemon-common), Cinnamon on Xvfb with the StatusNotifierItem
+# bridge its session starts, and Plasma's kded5 for its StatusNotifierWatcher.
 groups[linux-desktops]="mutter weston sway xwayland qt6-wayland wayvnc grim xfce4-panel xfwm4
     xfconf gnome-shell gnome-shell-extension-appindicator dconf-cli dconf-gsettings-backend
-    lxqt-panel mate-panel marco mate-settings-daemon-common"
+    lxqt-panel mate-panel marco mate-settings-daemon-common cinnamon xapp-sn-watcher kded5"
 # The Windows build and its runner: MinGW-w64 and Wine; Qt for Windows is built from Debian's
 # source package with Qt's host tools; the installer is made with NSIS, the archive with zip.
 groups[windows-cross-build]="g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools nsis zip"
@@ -48,12 +52,55 @@ groups[bench-peer]="kshutdown"
 # A Debian 13 root for scripts/check-debian13.sh.
 groups[debian13]="debootstrap"
 
+declare -A unpacked
+# Plasma's StatusNotifierWatcher, a module that Plasma's kded5 (in linux-desktops) loads. It comes
+# only with the whole workspace, some 300 packages; the tray case needs that one file, and the
+# libraries it links are kded5's own.
+unpacked[plasma-watcher]="plasma-workspace"
+
 usage() {
-    echo "usage: ${0##*/} [--list] [run [--headless] | test | GROUP...]" >&2
+    echo "usage: ${0##*/} [--list] [run [--headless] | test | GROUP...] | --unpack NAME" >&2
     echo "groups: build headless test-harness checks linux-desktops windows-cross-build bench bench-peer
         debian13" >&2
     exit 2
 }
+
+# Prints the cache folder that holds the packages of unpacked[$1], downloading and unpacking
+# them the first time (per version, so that a newer package is fetched again).
+unpack() {
+    [[ -n ${unpacked[$1]+set} ]] || usage
+    local cache=${VELTRANO_UNPACK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veltrano/unpacked}
+    local package packages versions=()
+    read -ra packages <<<"${unpacked[$1]}"
+    for package in "${packages[@]}"; do
+        versions+=("$(apt-cache policy "$package" | sed -n 's/^ *Candidate: //p' | tr ':~' '__')")
+    done
+    local folder=$cache/$1-${versions[*]// /-}
+    if [[ ! -d $folder ]]; then
+        local work
+        mkdir -p "$cache"
+        work=$(mktemp -d "$cache/.unpack-XXXXXX")
+        (cd "$work" && apt-get download -qq "${packages[@]}") >&2 || {
+            rm -rf "$work"
+            echo "install-deps.sh: could not download ${packages[*]}" >&2
+            exit 1
+        }
+        mkdir "$work/root"
+        for package in "$work"/*.deb; do
+            dpkg-deb -x "$package" "$work/root"
+        done
+        # Another run may have unpacked the same meanwhile: either folder will do.
+        mv -T "$work/root" "$folder" 2>/dev/null || true
+        rm -rf "$work"
+    fi
+    echo "$folder"
+}
+
+if [[ ${1:-} == --unpack ]]; then
+    (($# == 2)) || usage
+    unpack "$2"
+    exit 0
+fi
 
 list=0
 if [[ ${1:-} == --list ]]; then

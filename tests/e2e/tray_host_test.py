@@ -6,6 +6,9 @@
                   and none is alive. Minimise keeps the window up and says there is no tray; the
                   panel's host comes, and the icon takes the window; the panel ends, and the
                   window stays up again.
+  kded5           the same with Plasma's own watcher, loaded into a real kded5 as at log-on
+                  before plasmashell is up; the panel's host is a stand-in that registers as
+                  plasmashell does;
   dead-host-x11   the same watcher beside an X11 tray;
   no-host-x11     a watcher that never gets a host, beside an X11 tray (as some panels leave
                   one): either the icon docks in the X11 tray and its double click brings the
@@ -15,11 +18,14 @@
                   icon again, Qt 6.8 chooses a StatusNotifierItem this time) and its gesture
                   brings the window back; no advice to restart the program is given.
 
-    tray_host_test.py dead-host|dead-host-x11|no-host-x11|panel-back PATH-TO-veltrano
+    tray_host_test.py dead-host|kded5|dead-host-x11|no-host-x11|panel-back PATH-TO-veltrano
 """
+import glob
 import os
 import signal
 import sys
+
+import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import MINIMIZE, X11_PROBE, CaseFailed, run, run_named_case, wait_until  # noqa: E402
@@ -27,6 +33,9 @@ from panel_lib import tray_kind  # noqa: E402
 from tray_kind_test import log_lines, registered_item, start_tray, start_watcher, stop  # noqa: E402
 
 SAID_X11_ONLY = "the tray here shows only X11 tray icons"
+INSTALL_DEPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                            "install-deps.sh")
+WATCHER = "org.kde.StatusNotifierWatcher"
 
 
 def minimise_refused(case):
@@ -76,6 +85,65 @@ def dead_host(case):
                "the panel's host ended: stderr says the tray has gone")
     case.check(minimise_refused(case), "minimise keeps the window up again")
     return "no tray on kded's word alone; the icon while the panel's host lives"
+
+
+def start_kded_watcher(case):
+    """kded5 with Plasma's watcher module (unpacked from Plasma's package, not installed)."""
+    unpacked = run(INSTALL_DEPS, "--unpack", "plasma-watcher").stdout.strip()
+    plugins = glob.glob(os.path.join(unpacked, "usr/lib/*/qt5/plugins"))
+    if not plugins:
+        raise CaseFailed(f"no Qt 5 plug-ins in {unpacked}")
+    env = dict(case.env, QT_PLUGIN_PATH=plugins[0], QT_QPA_PLATFORM="offscreen",
+               HOME=case.work, XDG_CONFIG_HOME=os.path.join(case.work, "kde-config"))
+    case.spawn_daemon(["kded5"], "kded5.out", env=env)
+    bus = case.session_bus()
+    if not wait_until(15, lambda: bus.name_has_owner("org.kde.kded5"), 0.1):
+        raise CaseFailed("kded5 did not take its name")
+    # Plasma's session asks kded for it at log-on; here the case does.
+    bus.call_blocking("org.kde.kded5", "/kded", "org.kde.kded5", "loadModule", "s",
+                      ("statusnotifierwatcher",), timeout=10)
+    if not wait_until(10, lambda: bus.name_has_owner(WATCHER), 0.1):
+        raise CaseFailed("kded5's statusnotifierwatcher module did not take the watcher's name")
+    said = bus.call_blocking(WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
+                             "Get", "ss", (WATCHER, "IsStatusNotifierHostRegistered"), timeout=5)
+    case.note(f"kded5's watcher says a host is registered: {bool(said)}, with no panel")
+
+
+def watcher_items(case):
+    try:
+        return [str(item) for item in case.session_bus().call_blocking(
+            WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get", "ss",
+            (WATCHER, "RegisteredStatusNotifierItems"), timeout=5)]
+    except dbus.exceptions.DBusException:
+        return []
+
+
+def kded5(case):
+    start_kded_watcher(case)
+    case.start_app()
+    case.check(minimise_refused(case), "with kded's watcher alone, minimise keeps the window up")
+    case.check("no system tray is available now" in case.program_output(),
+               "stderr says that no tray is available")
+
+    # plasmashell's host: its own name, registered with the watcher.
+    host = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    host_name = f"org.kde.StatusNotifierHost-{os.getpid()}"
+    host.request_name(host_name, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+    host.call_blocking(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisterStatusNotifierHost",
+                       "s", (host_name,), timeout=5)
+    item = wait_until(15, lambda: watcher_items(case), 0.1)
+    if not case.check(item, "the panel's host came: the icon is registered with kded's watcher"):
+        raise CaseFailed("no item registered")
+    name = item[0].partition("/")[0]
+    case.click(MINIMIZE)
+    case.check(wait_until(5, lambda: not case.is_viewable(), 0.05), "minimise hides the window now")
+    case.check(activate(case, name), "Activate brings it back")
+
+    host.close()
+    case.check(wait_until(5, lambda: "system tray has gone" in case.program_output(), 0.1),
+               "the panel's host ended: stderr says the tray has gone")
+    case.check(minimise_refused(case), "minimise keeps the window up again")
+    return "no tray on the word of Plasma's watcher alone; the icon while the panel's host lives"
 
 
 def x11_tray_with_watcher(case, *watcher_options):
@@ -132,6 +200,7 @@ def panel_back(case):
 
 if __name__ == "__main__":
     run_named_case({"dead-host": dead_host,
+                    "kded5": kded5,
                     "dead-host-x11": lambda case: x11_tray_with_watcher(case, "--kded"),
                     "no-host-x11": lambda case: x11_tray_with_watcher(case, "--host-on-usr1"),
                     "panel-back": panel_back},
