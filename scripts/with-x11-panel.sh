@@ -6,9 +6,12 @@
 #          under openbox, as LXQt sessions run it;
 #   mate   MATE's panel in its default layout under marco, its notification area applet (which
 #          hosts both kinds, X11 icons and StatusNotifierItems) started by hand, as a private bus
-#          starts nothing by itself.
+#          starts nothing by itself;
+#   cinnamon Cinnamon (its window manager and panel in one process) in its default layout, with
+#          xapp-sn-watcher, which its session starts beside it to hand StatusNotifierItems to the
+#          panel's XApp status applet.
 #
-#   scripts/with-x11-panel.sh lxqt|mate CMD [ARGS...]
+#   scripts/with-x11-panel.sh lxqt|mate|cinnamon CMD [ARGS...]
 #
 # As at log-on, the panel waits until the command creates $VELTRANO_PANEL_DIR/panel.go. The gate
 # removes the file and starts the panel; when the panel ends, the gate waits for the file again,
@@ -18,8 +21,8 @@
 # start-up step; VELTRANO_KEEP_LOGS=1 keeps the logs.
 set -euo pipefail
 
-if (($# < 2)) || [[ $1 != lxqt && $1 != mate && $1 != --inside ]]; then
-    echo "usage: ${0##*/} lxqt|mate CMD [ARGS...]" >&2
+if (($# < 2)) || [[ $1 != lxqt && $1 != mate && $1 != cinnamon && $1 != --inside ]]; then
+    echo "usage: ${0##*/} lxqt|mate|cinnamon CMD [ARGS...]" >&2
     exit 2
 fi
 
@@ -30,6 +33,7 @@ if [[ $1 != --inside ]]; then
     case $1 in
         lxqt) tools=(lxqt-panel openbox) ;;
         mate) tools=(mate-panel marco /usr/lib/mate-panel/notification-area-applet) ;;
+        cinnamon) tools=(cinnamon /usr/libexec/xapps/sn-watcher/xapp-sn-watcher) ;;
     esac
     for tool in "${tools[@]}" Xvfb dbus-daemon; do
         if ! command -v "$tool" >/dev/null 2>&1; then
@@ -38,7 +42,7 @@ if [[ $1 != --inside ]]; then
         fi
     done
     no_wm=0
-    [[ $1 != mate ]] || no_wm=1
+    [[ $1 != mate && $1 != cinnamon ]] || no_wm=1
     VELTRANO_NO_WM=$no_wm VELTRANO_NO_TRAY=1 exec "$here/with-private-buses.sh" \
         "$here/with-virtual-display.sh" "$self" --inside "$@"
 fi
@@ -91,6 +95,14 @@ EOF
         # shellcheck disable=SC2016 # expanded by the gate's shell
         panel='/usr/lib/mate-panel/notification-area-applet & applet=$!
                mate-panel & echo "$applet $!" >"$1/pids"; wait'
+        ;;
+    cinnamon)
+        export XDG_CURRENT_DESKTOP=X-Cinnamon GSETTINGS_BACKEND=memory
+        # The window manager and the panel are one process here: nothing manages the program's
+        # window until the panel starts, as at log-on when the program starts first.
+        # shellcheck disable=SC2016 # expanded by the gate's shell
+        panel='/usr/libexec/xapps/sn-watcher/xapp-sn-watcher & watcher=$!
+               cinnamon --replace & echo "$watcher $!" >"$1/pids"; wait'
         ;;
 esac
 
