@@ -6,9 +6,11 @@
 HIDE: how the window went away: wm-minimize (the window manager iconifies it), show-desktop
 (_NET_SHOWING_DESKTOP set by a client message, as a panel's button does), other-desktop (left on
 desktop 2 while the user is on desktop 1), own-minimize (Veltrano's minimise button).
-WAY: the tray icon's double click, the tray menu's 显示主窗体, a later launch of veltrano, or a
+WAY: the tray icon's double click, the tray menu's 显示主窗体, a later launch of veltrano, a
 later launch with DESKTOP_STARTUP_ID set (startup-id: the launcher's feedback is then ended by
-a "remove" message on the root window).
+a "remove" message on the root window), or a StatusNotifierItem host's Activate (activate: the
+icon offered to the watcher that runs, the harness's stand-in with a host under openbox, the
+panel's own under Xfce).
 Afterwards the window is viewable, neither iconic nor hidden, on the desktop the user is on
 (still desktop 1), and _NET_ACTIVE_WINDOW names it.
 """
@@ -17,11 +19,14 @@ import os
 import subprocess
 import sys
 
+import dbus
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import MINIMIZE, Case, CaseFailed, _x11, run, wait_until  # noqa: E402
 
 HIDES = ("wm-minimize", "show-desktop", "other-desktop", "own-minimize")
-WAYS = ("tray", "menu", "launch", "startup-id")
+WAYS = ("tray", "menu", "launch", "startup-id", "activate")
+WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
 STARTUP_ID = "e2e-launcher/veltrano/4242-0-host_TIME{}"
 
 CLIENT_MESSAGE = 33
@@ -174,8 +179,35 @@ def hide(case, how):
                    "the window is on desktop 2, the user on desktop 1")
 
 
+def registered_item(case):
+    """The bus name and path of the program's item as a host reads them from the watcher's
+    RegisteredStatusNotifierItems ("NAME" or "NAME/PATH"), or None while there is none. Qt may
+    serve the item on a bus connection of its own: the item is the program's by its process."""
+    bus = case.session_bus()
+    try:
+        items = bus.call_blocking(
+            "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+            "org.freedesktop.DBus.Properties", "Get", "ss",
+            ("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"), timeout=5)
+        for item in items:
+            name, slash, path = str(item).partition("/")
+            pid = bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "GetConnectionUnixProcessID", "s",
+                                    (name,), timeout=5)
+            if pid == case.app.pid:
+                return name, slash + path if slash else "/StatusNotifierItem"
+    except dbus.exceptions.DBusException:
+        pass  # a watcher still starting, or an item whose name is gone: asked again
+    return None
+
+
 def way_in(case, way, icon):
-    if way == "tray":
+    if way == "activate":
+        name, path = icon
+        # What a host sends on its primary gesture (a single click on most panels).
+        case.session_bus().call_blocking(name, path, "org.kde.StatusNotifierItem", "Activate",
+                                         "ii", (0, 0), timeout=5)
+    elif way == "tray":
         case.double_click(icon)
     elif way == "menu":
         before = {wid for wid, *_ in case.top_level_windows()}
@@ -208,11 +240,24 @@ def way_in(case, way, icon):
 def body(case, how, way):
     run("xdotool", "set_num_desktops", "2")
     run("xdotool", "set_desktop", "0")
+    if way == "activate":
+        # Xfce's panel brings its own watcher; under openbox a stand-in with a host plays it.
+        panel = "VELTRANO_XFCE_DIR" in os.environ
+        if not panel:
+            case.spawn_daemon(["/usr/bin/python3", WATCHER], "watcher.out")
+        if not wait_until(30, lambda: case.session_bus().name_has_owner(
+                "org.kde.StatusNotifierWatcher"), 0.1):
+            raise CaseFailed("no StatusNotifierWatcher took its name on the session bus"
+                             + (" (Xfce's panel)" if panel else " (the stand-in)"))
     case.start_app()
     icon = case.tray_icon() if way in ("tray", "menu") else None
     wait_until(5, lambda: window_facts(case)["active"], 0.1)
     if not wait_until(10, lambda: case.session_bus().name_has_owner("org.veltrano.Veltrano"), 0.05):
         raise CaseFailed("the program did not take org.veltrano.Veltrano on the session bus")
+    if way == "activate":
+        icon = wait_until(15, lambda: registered_item(case), 0.1)
+        if not icon:
+            raise CaseFailed("the program offered no StatusNotifierItem to the watcher")
     hide(case, how)
     watch = StartupInfoWatch() if way == "startup-id" else None
     way_in(case, way, icon)
