@@ -86,7 +86,9 @@ void TrayIcon::hostsChanged()
     const Kind present = hosts->present();
     if (present == Kind::None) {
         m_otherKindOnly.stop();
-        if (m_icon) {
+        // A panel that hosts both kinds ends them one after the other: the icon may already
+        // have been dropped when its own kind went first.
+        if (m_icon || m_hadTray) {
             Say("veltrano: the system tray has gone; the tray icon will appear again "
                 "when a tray starts\n");
             dropIcon();
@@ -95,6 +97,7 @@ void TrayIcon::hostsChanged()
                 "when one starts\n");
         }
         m_saidNoTray = true;
+        m_hadTray = false;
         return;
     }
     // An icon of a kind no tray here takes is made again: Qt 6.8 chooses anew for each icon
@@ -109,6 +112,7 @@ void TrayIcon::hostsChanged()
             dropIcon();
     }
     if (m_kind != Kind::None && hosts->hosts(m_kind)) {
+        m_hadTray = true;
         m_otherKindOnly.stop();
         return;
     }

@@ -80,6 +80,8 @@ private:
     TrayHostWatch::Kind m_kind = TrayHostWatch::Kind::None;
     bool m_wanted = false;
     bool m_saidNoTray = false;
+    // A tray took an icon since the tray was last said to be gone or absent.
+    bool m_hadTray = false;
     bool m_saidOtherKind = false;
     QList<QIcon> m_frames;
     int m_index = 0;

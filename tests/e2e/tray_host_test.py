@@ -13,12 +13,15 @@
   no-host-x11     a watcher that never gets a host, beside an X11 tray (as some panels leave
                   one): either the icon docks in the X11 tray and its double click brings the
                   window back, or the window stays up and the program says why.
+  ends-in-turn    a panel that hosts both kinds ends them one after the other, the X11 tray that
+                  holds the icon first: stderr says the tray has gone (the icon was already
+                  dropped when the second kind went);
   panel-back      a panel that hosts both kinds quits and comes back, its StatusNotifierItem
                   host a moment before its X11 tray: the icon comes back (Qt 6.4 docks an X11
                   icon again, Qt 6.8 chooses a StatusNotifierItem this time) and its gesture
                   brings the window back; no advice to restart the program is given.
 
-    tray_host_test.py dead-host|kded5|dead-host-x11|no-host-x11|panel-back PATH-TO-veltrano
+    tray_host_test.py dead-host|kded5|dead-host-x11|no-host-x11|ends-in-turn|panel-back PATH-TO-veltrano
 """
 import glob
 import os
@@ -166,6 +169,22 @@ def x11_tray_with_watcher(case, *watcher_options):
     return "icon made for a host nobody runs; the window stays up"
 
 
+def ends_in_turn(case):
+    tray = start_tray(case)
+    case.start_app()
+    case.tray_icon()
+    watcher = start_watcher(case, "watcher.out")
+    wait_until(5, lambda: "exported" in log_lines(case, "watcher.out"))
+    # The program hears of the StatusNotifierItem host; Qt 6.4 keeps its X11 icon.
+    wait_until(1, lambda: False)
+    stop(tray)
+    wait_until(1, lambda: False)
+    stop(watcher)
+    case.check(wait_until(5, lambda: "system tray has gone" in case.program_output(), 0.1),
+               "both kinds ended: stderr says the tray has gone")
+    return "the tray's end said when its two kinds end in turn"
+
+
 def panel_back(case):
     tray = start_tray(case)
     case.start_app()
@@ -203,5 +222,6 @@ if __name__ == "__main__":
                     "kded5": kded5,
                     "dead-host-x11": lambda case: x11_tray_with_watcher(case, "--kded"),
                     "no-host-x11": lambda case: x11_tray_with_watcher(case, "--host-on-usr1"),
+                    "ends-in-turn": ends_in_turn,
                     "panel-back": panel_back},
                    __doc__.splitlines()[-1].strip(), "e2e_tray_host_")
