@@ -35,7 +35,8 @@ const time = imports.gi.GLib.get_monotonic_time();
 true;
 """
 MOVE_JS = "pointer.notify_absolute_motion(time, %d, %d)"
-BUTTON_JS = "pointer.notify_button(time, %d, Clutter.ButtonState.%s)"
+# The event's time in microseconds after the script's own moment.
+BUTTON_JS = "pointer.notify_button(time + %d, %d, Clutter.ButtonState.%s)"
 # A hand's pace: a button is held for 80 ms, and the clicks of a double click are 80 ms apart.
 HAND_PACE = 0.08
 
@@ -81,11 +82,17 @@ class Shell:
 
     def click(self, place, button=PRIMARY, clicks=1):
         self.eval(POINTER_JS % (MOVE_JS % tuple(place)))
+        time.sleep(HAND_PACE)
+        # The presses and releases in one script, stamped a hand's pace apart: sent one call
+        # each, a loaded shell's answers put more than the double-click time between the clicks
+        # (seen once: no Activate from a double click under the full suite).
+        pace = int(HAND_PACE * 1e6)
+        events = []
         for i in range(clicks):
-            time.sleep(HAND_PACE)
-            self.eval(POINTER_JS % (BUTTON_JS % (button, "PRESSED")))
-            time.sleep(HAND_PACE)
-            self.eval(POINTER_JS % (BUTTON_JS % (button, "RELEASED")))
+            events.append(BUTTON_JS % (2 * i * pace, button, "PRESSED"))
+            events.append(BUTTON_JS % ((2 * i + 1) * pace, button, "RELEASED"))
+        self.eval(POINTER_JS % ";\n".join(events))
+        time.sleep(2 * clicks * HAND_PACE)
 
     def screenshot(self, path=None):
         """The monitor as (width, height, rgb bytes); also kept at path."""
