@@ -23,6 +23,7 @@ import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import MINIMIZE, Case, CaseFailed, _x11, run, wait_until  # noqa: E402
+from panel_lib import watcher_items  # noqa: E402
 
 HIDES = ("wm-minimize", "show-desktop", "other-desktop", "own-minimize")
 WAYS = ("tray", "menu", "launch", "startup-id", "activate")
@@ -180,24 +181,20 @@ def hide(case, how):
 
 
 def registered_item(case):
-    """The bus name and path of the program's item as a host reads them from the watcher's
-    RegisteredStatusNotifierItems ("NAME" or "NAME/PATH"), or None while there is none. Qt may
-    serve the item on a bus connection of its own: the item is the program's by its process."""
+    """The bus name and path of the program's item among the watcher's, or None while there is
+    none. Qt may serve the item on a bus connection of its own: the item is the program's by its
+    process."""
     bus = case.session_bus()
-    try:
-        items = bus.call_blocking(
-            "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-            "org.freedesktop.DBus.Properties", "Get", "ss",
-            ("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"), timeout=5)
-        for item in items:
-            name, slash, path = str(item).partition("/")
+    for item in watcher_items(case):
+        name, slash, path = item.partition("/")
+        try:
             pid = bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID", "s",
                                     (name,), timeout=5)
-            if pid == case.app.pid:
-                return name, slash + path if slash else "/StatusNotifierItem"
-    except dbus.exceptions.DBusException:
-        pass  # a watcher still starting, or an item whose name is gone: asked again
+        except dbus.exceptions.DBusException:
+            continue  # an item whose name is gone
+        if pid == case.app.pid:
+            return name, slash + path if slash else "/StatusNotifierItem"
     return None
 
 

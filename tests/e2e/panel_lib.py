@@ -23,16 +23,22 @@ def blue_place(shot, area):
     return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
 
+def watcher_items(case):
+    """The items registered with the session's StatusNotifierWatcher ("NAME" or "NAME/PATH"),
+    as a host reads them; none while there is no watcher."""
+    try:
+        return [str(item) for item in case.session_bus().call_blocking(
+            WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get", "ss",
+            (WATCHER, "RegisteredStatusNotifierItems"), timeout=5)]
+    except dbus.DBusException:
+        return []
+
+
 def tray_kind(case):
     """Which kind of icon the program made: its StatusNotifierItem registered with the panel's
     watcher, or an XEmbed icon docked in the panel's X11 tray."""
-    try:
-        props = dbus.Interface(case.session_bus().get_object(WATCHER, "/StatusNotifierWatcher"),
-                               "org.freedesktop.DBus.Properties")
-        if props.Get(WATCHER, "RegisteredStatusNotifierItems"):
-            return "StatusNotifierItem"
-    except dbus.DBusException:
-        pass
+    if watcher_items(case):
+        return "StatusNotifierItem"
     docked = run("/usr/bin/python3", X11_PROBE, "docked-icons", "--pid", str(case.app.pid), check=False)
     return "XEmbed" if docked.returncode == 0 else "no"
 

@@ -32,13 +32,12 @@ import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import MINIMIZE, X11_PROBE, CaseFailed, run, run_named_case, wait_until  # noqa: E402
-from panel_lib import tray_kind  # noqa: E402
+from panel_lib import WATCHER, tray_kind, watcher_items  # noqa: E402
 from tray_kind_test import log_lines, registered_item, start_tray, start_watcher, stop  # noqa: E402
 
 SAID_X11_ONLY = "the tray here shows only X11 tray icons"
 INSTALL_DEPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                             "install-deps.sh")
-WATCHER = "org.kde.StatusNotifierWatcher"
 
 
 def minimise_refused(case):
@@ -110,15 +109,6 @@ def start_kded_watcher(case):
     said = bus.call_blocking(WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
                              "Get", "ss", (WATCHER, "IsStatusNotifierHostRegistered"), timeout=5)
     case.note(f"kded5's watcher says a host is registered: {bool(said)}, with no panel")
-
-
-def watcher_items(case):
-    try:
-        return [str(item) for item in case.session_bus().call_blocking(
-            WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get", "ss",
-            (WATCHER, "RegisteredStatusNotifierItems"), timeout=5)]
-    except dbus.exceptions.DBusException:
-        return []
 
 
 def kded5(case):
