@@ -36,9 +36,10 @@ guard_init() {
         while kill -0 "$1" 2>/dev/null; do sleep 1; done
         [[ -f $2/pids ]] || exit 0
         mapfile -t pids < <(tac "$2/pids")
-        kill -TERM "${pids[@]}" 2>/dev/null
+        groups=("${pids[@]/#/-}")
+        kill -TERM -- "${pids[@]}" "${groups[@]}" 2>/dev/null
         sleep 2
-        kill -KILL "${pids[@]}" 2>/dev/null
+        kill -KILL -- "${pids[@]}" "${groups[@]}" 2>/dev/null
         rm -rf "$2"' guard-watchdog "$$" "$guard_dir" </dev/null >/dev/null 2>&1 &
     guard_watchdog=$!
 }
@@ -94,6 +95,13 @@ guard_wait_for() {
     esac
 }
 
+# Whether a live process is left in process group PGID (zombies do not count).
+guard_group_alive() {
+    { cat /proc/[0-9]*/stat 2>/dev/null || true; } |
+        awk -v pgid="$1" '{ sub(/^.*\) /, "") } $1 != "Z" && $3 == pgid { found = 1; exit }
+                          END { exit !found }'
+}
+
 # Ends a process: TERM, then KILL after 5 s. No `wait` here: in an exit trap bash can block
 # forever waiting for a child it has already reaped; a finished child is a zombie at most.
 guard_stop() {
@@ -107,10 +115,27 @@ guard_stop() {
     kill -KILL "$pid" 2>/dev/null || true
 }
 
+# Ends a daemon with everything it started: each daemon leads a process group of its own, and a
+# panel started by a gate shell outlives the shell, writing into the temporary folder meanwhile.
+guard_stop_group() {
+    local pgid=$1 i
+    guard_group_alive "$pgid" || return 0
+    kill -TERM -- "-$pgid" 2>/dev/null || true
+    for ((i = 0; i < 100; i++)); do
+        guard_group_alive "$pgid" || return 0
+        sleep 0.05
+    done
+    kill -KILL -- "-$pgid" 2>/dev/null || true
+    for ((i = 0; i < 20; i++)); do
+        guard_group_alive "$pgid" || return 0
+        sleep 0.05
+    done
+}
+
 # Stops a daemon before the end, e.g. to start it again.
 guard_stop_daemon() {
     local pid=$1 kept=() p
-    guard_stop "$pid"
+    guard_stop_group "$pid"
     for p in "${guard_pids[@]}"; do
         [[ $p == "$pid" ]] || kept+=("$p")
     done
@@ -158,7 +183,7 @@ guard_cleanup() {
         guard_stop "$guard_child"
     fi
     for ((i = ${#guard_pids[@]} - 1; i >= 0; i--)); do
-        guard_stop "${guard_pids[i]}"
+        guard_stop_group "${guard_pids[i]}"
     done
     if [[ -n $guard_watchdog ]]; then
         kill -TERM "$guard_watchdog" 2>/dev/null || true
