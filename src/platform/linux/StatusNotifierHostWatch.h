@@ -14,7 +14,9 @@ namespace veltrano {
 // with a host registered (a panel that shows StatusNotifierItems). Told by the
 // bus when the watcher comes or goes and when it reports a host registered or
 // unregistered; each time it asks the watcher again, without waiting for the
-// answer.
+// answer. Plasma's kded watcher always says a host is registered and never says
+// when one arrives, so behind it the host's own bus name decides, and the bus is
+// watched for such names to appear.
 class StatusNotifierHostWatch final : public QObject
 {
     Q_OBJECT
