@@ -3,7 +3,9 @@
 XWayland: the program starts first, the extension is turned on after it, as at log-on. The top
 bar draws the icon itself: it is found in a screenshot of the shell, and clicked with a Clutter
 virtual pointer, a mouse as far as the shell knows. The extension opens its menu on a single
-left click and sends Activate on a double click.
+left click and sends Activate on a double click. It also runs an X11 tray: seen first, it gets
+an X11 icon (Qt keeps the kind it made first), which the top bar shows too; then a double click
+reaches the program, and a right click opens the program's own menu.
 
     gnome_tray_test.py PATH-TO-veltrano     (under scripts/with-gnome-shell.sh)
 """
@@ -17,7 +19,7 @@ import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import MINIMIZE, Case, CaseFailed, ppm_image, wait_until  # noqa: E402
-from panel_lib import ItemCalls, blue_place  # noqa: E402
+from panel_lib import ItemCalls, blue_place, tray_kind  # noqa: E402
 
 # The top bar of the 1280x800 monitor, right of the clock, where status icons sit.
 TOP_BAR_RIGHT = (700, 0, 580, 30)
@@ -109,6 +111,19 @@ class Shell:
         return self.eval(MENU_ENTRY_JS % json.dumps(text))
 
 
+def own_menu_quits(case, shell, place):
+    """A right click on an X11 icon opens the program's own menu; its 退出 ends the program."""
+    before = {wid for wid, *_ in case.top_level_windows()}
+    shell.click(place, button=SECONDARY)
+    menu = wait_until(20, lambda: [m for m in case.top_level_windows() if m[0] not in before], 0.1)
+    if not case.check(menu, "a right click on the X11 icon opens the program's own menu"):
+        raise CaseFailed("no menu")
+    _, mx, my, mw, mh = menu[0]
+    # Two entries: 显示主窗体, then 退出.
+    shell.click((mx + mw // 2, my + 3 * mh // 4))
+    case.check_menu_quits()
+
+
 def body(case):
     out = os.path.join(os.environ["VELTRANO_GNOME_DIR"], "out")
     shell = Shell(case)
@@ -123,6 +138,8 @@ def body(case):
     if not case.check(place, f"the icon shows in the top bar (at {place})"):
         raise CaseFailed("no icon in the top bar")
 
+    kind = tray_kind(case)
+    case.note(f"the icon is a {kind} one")
     case.check(case.is_viewable(), "the window is shown")
     x, y, _, _ = case.geometry()
     shell.click((x + MINIMIZE[0], y + MINIMIZE[1]))
@@ -132,6 +149,11 @@ def body(case):
     if not case.check(wait_until(10, case.is_viewable, 0.1),
                       "a double click on the tray icon shows the window again"):
         calls.explain_lost_click(case, activated)
+
+    if kind == "XEmbed":
+        own_menu_quits(case, shell, place)
+        return ("X11 icon in the extension's tray, double click shows the window, "
+                "the program's menu quits")
 
     # The shell may leave the menu of the double click's first press open; a further click
     # would close it. Past the double-click time, an open menu is the single click's menu. On
