@@ -102,34 +102,33 @@ guard_group_alive() {
                           END { exit !found }'
 }
 
-# Ends a process: TERM, then KILL after 5 s. No `wait` here: in an exit trap bash can block
-# forever waiting for a child it has already reaped; a finished child is a zombie at most.
-guard_stop() {
-    local pid=$1 i
-    guard_alive "$pid" || return 0
-    kill -TERM "$pid" 2>/dev/null || true
+# Ends TARGET (a process, or "-PGID" for a process group) while ALIVE ID says it lives: TERM,
+# then KILL after 5 s, then a moment for the kill to land. No `wait` here: in an exit trap bash
+# can block forever waiting for a child it has already reaped; a finished child is a zombie at
+# most.
+guard_end() {
+    local target=$1 alive=$2 id=$3 i
+    "$alive" "$id" || return 0
+    kill -TERM -- "$target" 2>/dev/null || true
     for ((i = 0; i < 100; i++)); do
-        guard_alive "$pid" || return 0
+        "$alive" "$id" || return 0
         sleep 0.05
     done
-    kill -KILL "$pid" 2>/dev/null || true
+    kill -KILL -- "$target" 2>/dev/null || true
+    for ((i = 0; i < 20; i++)); do
+        "$alive" "$id" || return 0
+        sleep 0.05
+    done
+}
+
+guard_stop() {
+    guard_end "$1" guard_alive "$1"
 }
 
 # Ends a daemon with everything it started: each daemon leads a process group of its own, and a
 # panel started by a gate shell outlives the shell, writing into the temporary folder meanwhile.
 guard_stop_group() {
-    local pgid=$1 i
-    guard_group_alive "$pgid" || return 0
-    kill -TERM -- "-$pgid" 2>/dev/null || true
-    for ((i = 0; i < 100; i++)); do
-        guard_group_alive "$pgid" || return 0
-        sleep 0.05
-    done
-    kill -KILL -- "-$pgid" 2>/dev/null || true
-    for ((i = 0; i < 20; i++)); do
-        guard_group_alive "$pgid" || return 0
-        sleep 0.05
-    done
+    guard_end "-$1" guard_group_alive "$1"
 }
 
 # Stops a daemon before the end, e.g. to start it again.

@@ -27,6 +27,7 @@ import glob
 import os
 import signal
 import sys
+import time
 
 import dbus
 
@@ -166,9 +167,9 @@ def ends_in_turn(case):
     watcher = start_watcher(case, "watcher.out")
     wait_until(5, lambda: "exported" in log_lines(case, "watcher.out"))
     # The program hears of the StatusNotifierItem host; Qt 6.4 keeps its X11 icon.
-    wait_until(1, lambda: False)
+    time.sleep(1)
     stop(tray)
-    wait_until(1, lambda: False)
+    time.sleep(1)
     stop(watcher)
     case.check(wait_until(5, lambda: "system tray has gone" in case.program_output(), 0.1),
                "both kinds ended: stderr says the tray has gone")
