@@ -178,6 +178,7 @@ def hide(case, how):
     if how == "other-desktop":
         case.check(window_facts(case)["desktop"] == 1 and root_cardinal("_NET_CURRENT_DESKTOP") == 0,
                    "the window is on desktop 2, the user on desktop 1")
+    case.caught_up()
 
 
 def registered_item(case):

@@ -447,6 +447,19 @@ class Case:
     def session_bus(self):
         return dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
 
+    def caught_up(self):
+        """Returns once the program has taken in what the X server told it so far. Its main
+        thread answers Status only after the events queued before the call; past Qt's grace
+        for a focus that moved (0.1 s), a second answer also follows the deactivation that
+        Qt then delivers, which closes any menu open at that moment: a click sent before it
+        (faster than a hand, or to a program the machine's load holds back) opens a menu that
+        vanishes at once."""
+        for pause in (0, 0.2):
+            time.sleep(pause)
+            self.session_bus().call_blocking("org.veltrano.Veltrano", "/org/veltrano/Veltrano",
+                                             "org.veltrano.Veltrano1", "Status", "", (),
+                                             timeout=15)
+
     def start_mock(self, template, system=True, parameters=None):
         """Starts a python-dbusmock template; returns (process, call log path)."""
         log = os.path.join(self.work, f"{template}.calls")
