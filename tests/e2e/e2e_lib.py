@@ -454,11 +454,13 @@ class Case:
         Qt then delivers, which closes any menu open at that moment: a click sent before it
         (faster than a hand, or to a program the machine's load holds back) opens a menu that
         vanishes at once."""
-        for pause in (0, 0.2):
-            time.sleep(pause)
-            self.session_bus().call_blocking("org.veltrano.Veltrano", "/org/veltrano/Veltrano",
-                                             "org.veltrano.Veltrano1", "Status", "", (),
-                                             timeout=15)
+        bus = self.session_bus()
+        def status():
+            bus.call_blocking("org.veltrano.Veltrano", "/org/veltrano/Veltrano",
+                              "org.veltrano.Veltrano1", "Status", "", (), timeout=15)
+        status()
+        time.sleep(0.2)
+        status()
 
     def start_mock(self, template, system=True, parameters=None):
         """Starts a python-dbusmock template; returns (process, call log path)."""
