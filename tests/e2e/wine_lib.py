@@ -62,13 +62,23 @@ class WineCase(Case):
         return result
 
     def boot(self):
-        """A fresh prefix with one wineserver that lives as long as the case."""
-        self.spawn_daemon(["wineserver", "-p", "-f"], "wineserver.out")
-        start = time.monotonic()
-        result = subprocess.run(["wineboot", "--init"], capture_output=True, env=self.env,
-                                stdin=subprocess.DEVNULL, timeout=180)
-        if result.returncode != 0:
-            raise CaseFailed(f"wineboot --init failed with status {result.returncode}")
+        """A fresh prefix with one wineserver that lives as long as the case (stop_all ends
+        it). The server starts in the prefix's folder, so the folder comes first; without -f
+        it returns once it listens, so wineboot finds it and starts no second server that
+        races it for the prefix. Their output goes to files: the server, and the prefix's
+        services that wineboot starts, keep what they are given open."""
+        os.makedirs(self.prefix)
+        for step, args, seconds in (("wineserver", ["wineserver", "-p"], 60),
+                                    ("wineboot", ["wineboot", "--init"], 180)):
+            start = time.monotonic()
+            path = os.path.join(self.work, f"{step}.out")
+            with open(path, "w") as log:
+                status = subprocess.run(args, stdout=log, stderr=subprocess.STDOUT, env=self.env,
+                                        stdin=subprocess.DEVNULL, timeout=seconds).returncode
+            if status != 0:
+                with open(path, encoding="utf-8", errors="replace") as log:
+                    said = log.read().strip()[-300:]
+                raise CaseFailed(f"{' '.join(args)} failed with status {status} ({said!r})")
         self.note(f"fresh Wine prefix in {time.monotonic() - start:.1f} s")
 
     def install(self):
