@@ -135,7 +135,6 @@ if [[ ${VELTRANO_WINDOWS_NO_E2E:-0} != 1 ]]; then
             waited=$((waited + 5))
         done
     fi
-    # A case that fails runs once more, as on Linux: its timing is checked to 0.1 s on a shared machine.
     # A failed case runs once more; passing then, it is reported as a flake, never silently.
     e2e_log=$app_build_dir/Testing/Temporary/LastTest.log
     first=0
