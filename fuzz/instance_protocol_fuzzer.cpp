@@ -2,8 +2,8 @@
 // every size, each frame read as a request and as an answer. Whatever comes in, nothing
 // crashes, a request that is read encodes back to itself, and an answer's schedule reads and
 // prints.
-#include "InstanceProtocol.h"
 #include "FuzzCheck.h"
+#include "InstanceProtocol.h"
 
 #include <QByteArray>
 

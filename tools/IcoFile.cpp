@@ -83,7 +83,7 @@ bool WriteIcoFile(const QString &path, const QList<QImage> &images)
         out.append(char(size == 256 ? 0 : size));
         out.append('\0'); // no palette
         out.append('\0');
-        PutLe16(out, 1); // planes
+        PutLe16(out, 1);  // planes
         PutLe16(out, 32); // bits per pixel
         PutLe32(out, quint32(entries.at(i).size()));
         PutLe32(out, offset);

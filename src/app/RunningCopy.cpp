@@ -109,7 +109,8 @@ std::optional<int> SettleSessionCopy(InstanceServer &server, const QStringList &
             WriteToTerminal({}, QStringLiteral("veltrano: %1; not talking to it\n").arg(contact.problem));
             return ResidentQueryUnanswered;
         case ResidentContact::Outcome::NoChannel:
-            WriteToTerminal({}, QStringLiteral("veltrano: cannot look for a running Veltrano: %1\n").arg(contact.problem));
+            WriteToTerminal({},
+                            QStringLiteral("veltrano: cannot look for a running Veltrano: %1\n").arg(contact.problem));
             return ResidentQueryUnanswered;
         case ResidentContact::Outcome::NoResident:
             if (query) {
@@ -123,8 +124,9 @@ std::optional<int> SettleSessionCopy(InstanceServer &server, const QStringList &
             break;
         }
         if (deadline.hasExpired()) {
-            WriteToTerminal({}, QStringLiteral("veltrano: the running Veltrano neither answers nor ends; nothing was "
-                                               "applied\n"));
+            WriteToTerminal({},
+                            QStringLiteral("veltrano: the running Veltrano neither answers nor ends; nothing was "
+                                           "applied\n"));
             return ResidentQueryUnanswered;
         }
     }

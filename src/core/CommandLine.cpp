@@ -11,8 +11,8 @@ namespace {
 
 constexpr auto ProgramName = "veltrano";
 
-const QString Usage = QStringLiteral(
-    "Usage: veltrano [--action ACTION] [--in DURATION|--at TIME] [--start] [--hidden]");
+const QString Usage =
+    QStringLiteral("Usage: veltrano [--action ACTION] [--in DURATION|--at TIME] [--start] [--hidden]");
 const QString UsageHint = Usage + QStringLiteral(" (veltrano --help tells more)");
 
 struct Alias
@@ -37,9 +37,13 @@ constexpr std::array<Alias, ActionCount> Aliases{{
 
 // Qt's own options, which the application object reads and removes from the arguments: a
 // session manager restores programs with -session, a user may choose -platform.
-constexpr std::array QtOptionsWithValue{"platform", "platformpluginpath", "platformtheme", "plugin",
-                                        "qwindowgeometry", "qwindowtitle", "qwindowicon", "session",
-                                        "display", "style", "stylesheet", "name", "title", "geometry"};
+constexpr std::array QtOptionsWithValue{"platform",        "platformpluginpath",
+                                        "platformtheme",   "plugin",
+                                        "qwindowgeometry", "qwindowtitle",
+                                        "qwindowicon",     "session",
+                                        "display",         "style",
+                                        "stylesheet",      "name",
+                                        "title",           "geometry"};
 constexpr std::array QtFlags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 struct Options
@@ -70,8 +74,7 @@ struct Options
                                              "time, the time left and the moment it runs out.")};
     QCommandLineOption cancel{QStringLiteral("cancel"),
                               QStringLiteral("Stop the running Veltrano's schedule, as the stop button does.")};
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
-                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Show the version and exit.")};
 };
@@ -129,8 +132,7 @@ std::optional<CountdownInput> parseDuration(const QString &text, QString *proble
 
 std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2}) +)?(\\d{1,2}):(\\d{2})$"));
+    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2}) +)?(\\d{1,2}):(\\d{2})$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch()) {
         *problem = optionText(QStringLiteral("at"), text)
@@ -198,9 +200,9 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     const Options options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Veltrano performs a power, log-off or lock action, or rings an alarm, when a\n"
-        "countdown or a set time runs out."));
+    parser.setApplicationDescription(
+        QStringLiteral("Veltrano performs a power, log-off or lock action, or rings an alarm, when a\n"
+                       "countdown or a set time runs out."));
     parser.addOptions({options.action, options.in, options.at, options.start, options.hidden, options.status,
                        options.cancel, options.help, options.version});
     for (const char *name : QtOptionsWithValue) {
@@ -243,8 +245,8 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
         QStringList ours = parser.optionNames().filter(
             QRegularExpression(QStringLiteral("^(action|in|at|start|hidden|status|cancel)$")));
         ours.removeDuplicates();
-        const QString name = QStringLiteral("--")
-            + ours.filter(QRegularExpression(QStringLiteral("^(status|cancel)$"))).constFirst();
+        const QString name =
+            QStringLiteral("--") + ours.filter(QRegularExpression(QStringLiteral("^(status|cancel)$"))).constFirst();
         if (ours.size() > 1)
             return refused(name + QStringLiteral(" goes alone: it asks the running Veltrano and changes nothing else"));
         CommandLineParse parse;

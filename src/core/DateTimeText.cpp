@@ -29,8 +29,7 @@ void appendPadded(QString &out, qint64 value, int width)
 {
     const bool negative = value < 0;
     // Through unsigned arithmetic so that the smallest qint64 has a magnitude too.
-    const quint64 magnitude = negative ? quint64{0} - static_cast<quint64>(value)
-                                       : static_cast<quint64>(value);
+    const quint64 magnitude = negative ? quint64{0} - static_cast<quint64>(value) : static_cast<quint64>(value);
     const QString digits = QString::number(magnitude);
     if (negative)
         out += u'-';
@@ -43,8 +42,8 @@ Fields fieldsOf(DateTimeValue value)
 {
     const QDate date = QDate::fromJulianDay(value.dayNumber() + DayZeroJulian);
     const qint64 ofDay = value.msOfDay();
-    return {date.year(), date.month(), date.day(), ofDay / 3'600'000, ofDay / MsPerMinute % 60,
-            ofDay / MsPerSecond % 60};
+    return {
+        date.year(), date.month(), date.day(), ofDay / 3'600'000, ofDay / MsPerMinute % 60, ofDay / MsPerSecond % 60};
 }
 
 QString formatFields(const Fields &f, DateTimePattern pattern)
@@ -154,13 +153,12 @@ double DateTimeValue::toDouble() const
     return static_cast<double>(dayNumber()) + static_cast<double>(msOfDay()) / static_cast<double>(MsPerDay);
 }
 
-std::optional<DateTimeValue> DateTimeValue::fromFields(int year, int month, int day, int hour,
-                                                       int minute, int second, int msec)
+std::optional<DateTimeValue> DateTimeValue::fromFields(int year, int month, int day, int hour, int minute, int second,
+                                                       int msec)
 {
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
         return std::nullopt;
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
-        || msec < 0 || msec > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
         return std::nullopt;
     const qint64 days = QDate(year, month, day).toJulianDay() - DayZeroJulian;
     const qint64 ofDay = ((qint64{hour} * 60 + minute) * 60 + second) * MsPerSecond + msec;
@@ -172,8 +170,7 @@ std::optional<DateTimeValue> DateTimeValue::fromQDateTime(const QDateTime &dateT
     const QDateTime local = dateTime.toLocalTime();
     const QDate date = local.date();
     const QTime time = local.time();
-    return fromFields(date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                      time.second(), time.msec());
+    return fromFields(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec());
 }
 
 QDateTime DateTimeValue::toQDateTime() const
@@ -193,9 +190,7 @@ QString FormatDateTime(const QDateTime &dateTime, DateTimePattern pattern)
     const QDateTime local = dateTime.toLocalTime();
     const QDate date = local.date();
     const QTime time = local.time();
-    return formatFields({date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                         time.second()},
-                        pattern);
+    return formatFields({date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()}, pattern);
 }
 
 QString FormatTwoDigits(qint64 value)
@@ -257,8 +252,7 @@ DateTimeParseResult ParseDateTimeText(const QString &text)
     }
 
     DateTimeParseResult result;
-    result.value = DateTimeValue::fromFields(numbers[0], numbers[1], numbers[2], numbers[3],
-                                             numbers[4], numbers[5], 0);
+    result.value = DateTimeValue::fromFields(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], 0);
     if (!result.value)
         return failure(DateTimeParseFailure::OutOfRange, u"Invalid date or time"_s);
     return result;

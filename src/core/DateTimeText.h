@@ -28,8 +28,8 @@ struct DateTimeValue
 
     // Fails when a field is out of range: year 1..9999, month 1..12, day within the month
     // (Gregorian leap years), hour 0..23, minute 0..59, second 0..59, msec 0..999.
-    static std::optional<DateTimeValue> fromFields(int year, int month, int day, int hour,
-                                                   int minute, int second, int msec = 0);
+    static std::optional<DateTimeValue> fromFields(int year, int month, int day, int hour, int minute, int second,
+                                                   int msec = 0);
     // The local date and time fields of dateTime; fails outside years 1..9999.
     static std::optional<DateTimeValue> fromQDateTime(const QDateTime &dateTime);
     // The same fields as a local QDateTime.

@@ -88,26 +88,28 @@ ScheduleStatus ScheduleFromMap(const QVariantMap &map)
     status.countdown = map.value(QStringLiteral("schedule")).toString() != QLatin1String("at-time");
     // JSON brings numbers back as doubles.
     status.secondsLeft = qMax<qint64>(0, map.value(QStringLiteral("remainingSeconds")).toLongLong());
-    status.firesAt = QDateTime::fromString(map.value(QStringLiteral("firesAt")).toString(),
-                                           QLatin1String(FireMomentFormat));
+    status.firesAt =
+        QDateTime::fromString(map.value(QStringLiteral("firesAt")).toString(), QLatin1String(FireMomentFormat));
     return status;
 }
 
 QString ScheduleText(const ScheduleStatus &status)
 {
-    const QString alarm = !status.alarmRinging ? QString()
+    const QString alarm = !status.alarmRinging
+        ? QString()
         : QStringLiteral("The alarm (%1) rings since %2; veltrano --cancel stops it.\n")
               .arg(ActionListText(ActionKind::Alarm),
                    status.ringingSince.isValid() ? status.ringingSince.toString(QLatin1String(FireMomentFormat))
                                                  : QStringLiteral("an unknown moment"));
     if (!status.running)
         return alarm.isEmpty() ? QStringLiteral("Nothing is scheduled.\n") : alarm;
-    return alarm + QStringLiteral("%1 by %2: %3 left, at %4\n")
-        .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
-             status.countdown ? QStringLiteral("countdown") : QStringLiteral("set time"),
-             FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)),
-             status.firesAt.isValid() ? status.firesAt.toString(QLatin1String(FireMomentFormat))
-                                      : QStringLiteral("an unknown moment"));
+    return alarm
+        + QStringLiteral("%1 by %2: %3 left, at %4\n")
+              .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
+                   status.countdown ? QStringLiteral("countdown") : QStringLiteral("set time"),
+                   FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)),
+                   status.firesAt.isValid() ? status.firesAt.toString(QLatin1String(FireMomentFormat))
+                                            : QStringLiteral("an unknown moment"));
 }
 
 bool IsRequestWithinBounds(const InstanceRequest &request)

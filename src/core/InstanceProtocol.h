@@ -57,7 +57,7 @@ struct InstanceAnswer
 struct ScheduleStatus
 {
     bool running = false;
-    QString action;       // the text of the window's list, such as 关机
+    QString action;        // the text of the window's list, such as 关机
     bool countdown = true; // false: an at-time
     qint64 secondsLeft = 0;
     QDateTime firesAt;

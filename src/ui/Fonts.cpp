@@ -74,10 +74,10 @@ QFont WindowFont()
     // face where the sans face has no such characters, as they do on the original desktop.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (InstalledWindowFamilies.isEmpty()) {
-        InstalledWindowFamilies = InstalledFamilies(
-            {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-             QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"), font.family(),
-             BuiltInSongFamily});
+        InstalledWindowFamilies =
+            InstalledFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                               QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                               QStringLiteral("Nimbus Sans"), font.family(), BuiltInSongFamily});
     }
     font.setFamilies(InstalledWindowFamilies);
     font.setPixelSize(11);

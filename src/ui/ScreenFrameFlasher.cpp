@@ -60,9 +60,10 @@ void ScreenFrameFlasher::showPhase(int phase)
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         QWidget *&edge = m_edges[i];
         if (!edge) {
-            edge = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                            | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
-                                            | Qt::X11BypassWindowManagerHint);
+            edge = new QWidget(nullptr,
+                               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                   | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
+                                   | Qt::X11BypassWindowManagerHint);
             edge->setObjectName(QStringLiteral("ScreenFrameEdge%1").arg(i));
             edge->setAttribute(Qt::WA_ShowWithoutActivating);
             edge->setAutoFillBackground(true);

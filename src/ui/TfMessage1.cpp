@@ -1,8 +1,8 @@
 #include "TfMessage1.h"
 
 #include "AssistiveTechnology.h"
-#include "OverlayPlacement.h"
 #include "Fonts.h"
+#include "OverlayPlacement.h"
 #include "ProgramState.h"
 #include "TaskbarPresence.h"
 #include "TfShutDown1.h"

@@ -360,9 +360,18 @@ void TfShutDown1::FormCreate()
 
 void TfShutDown1::connectHandlers()
 {
-    connect(Image1, &PictureBox::leftPressed, this, [this](QPoint pos) { m_dragOffset = pos - this->pos(); m_systemMoveTried = false; });
-    connect(imgMission1, &PictureBox::leftPressed, this, [this](QPoint pos) { m_dragOffset = pos - this->pos(); m_systemMoveTried = false; });
-    connect(imgConfig1, &PictureBox::leftPressed, this, [this](QPoint pos) { m_dragOffset = pos - this->pos(); m_systemMoveTried = false; });
+    connect(Image1, &PictureBox::leftPressed, this, [this](QPoint pos) {
+        m_dragOffset = pos - this->pos();
+        m_systemMoveTried = false;
+    });
+    connect(imgMission1, &PictureBox::leftPressed, this, [this](QPoint pos) {
+        m_dragOffset = pos - this->pos();
+        m_systemMoveTried = false;
+    });
+    connect(imgConfig1, &PictureBox::leftPressed, this, [this](QPoint pos) {
+        m_dragOffset = pos - this->pos();
+        m_systemMoveTried = false;
+    });
     connect(Image1, &PictureBox::leftDragged, this, &TfShutDown1::BeginWindowDrag);
     connect(imgMission1, &PictureBox::leftDragged, this, &TfShutDown1::BeginWindowDrag);
     connect(imgConfig1, &PictureBox::leftDragged, this, &TfShutDown1::BeginWindowDrag);

@@ -58,7 +58,8 @@ void TfShutDown1::nameControls()
     describe(lblShutDown1, {}, QStringLiteral("将要执行的操作"));
 
     describe(pConfig1, QStringLiteral("设置"));
-    describe(imgConfig1, QStringLiteral("关于"), QStringLiteral("Veltrano3.1 Copyright © 2026 Veltrano www.veltrano.org"));
+    describe(imgConfig1, QStringLiteral("关于"),
+             QStringLiteral("Veltrano3.1 Copyright © 2026 Veltrano www.veltrano.org"));
     describe(cbxAStart1, {}, QStringLiteral("登录时自动启动 Veltrano"));
     describe(cbxShowtime1, {}, QStringLiteral("运行时在屏幕右下角显示剩余时间"));
     describe(cbxTopLform1, {}, QStringLiteral("剩余时间窗口保持在其他窗口之上"));

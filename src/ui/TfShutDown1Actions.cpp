@@ -75,10 +75,11 @@ void TfShutDown1::connectActionReports()
     // Where no notification service answers, the tray balloon tells the user. The notifier
     // may answer after this window is gone.
     if (m_services.notifier) {
-        m_services.notifier->setFallback([tray = QPointer<TrayIcon>(RzTrayIcon1)](const QString &title, const QString &body) {
-            if (tray)
-                tray->showBalloon(title, body);
-        });
+        m_services.notifier->setFallback(
+            [tray = QPointer<TrayIcon>(RzTrayIcon1)](const QString &title, const QString &body) {
+                if (tray)
+                    tray->showBalloon(title, body);
+            });
     }
 }
 

@@ -36,8 +36,8 @@ void TfShutDown1::SetAutoStart(bool enable)
         const QSignalBlocker blocker(cbxAStart1);
         cbxAStart1->setChecked(store->exists());
     }
-    ShowFailure(this, (enable ? QStringLiteral("无法设置开机启动：") : QStringLiteral("无法取消开机启动："))
-                          + outcome.reason);
+    ShowFailure(
+        this, (enable ? QStringLiteral("无法设置开机启动：") : QStringLiteral("无法取消开机启动：")) + outcome.reason);
 }
 
 void TfShutDown1::cbxAStart1Click()

@@ -60,8 +60,8 @@ StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
         if (RzTrayIcon1->isAvailable()) {
             outcome.show = false;
         } else {
-            outcome.message = QStringLiteral(
-                "veltrano: --hidden: no system tray is available, so the window is shown instead\n");
+            outcome.message =
+                QStringLiteral("veltrano: --hidden: no system tray is available, so the window is shown instead\n");
         }
     }
     return outcome;

@@ -31,14 +31,13 @@ void showRefusalLater(TfShutDown1 &window, const QString &notice, const QString 
 
 InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments, const QString &activation)
 {
-    const CommandLineParse parse = ParseCommandLine(QStringList{QStringLiteral("veltrano")} + arguments,
-                                                    QCoreApplication::applicationVersion());
+    const CommandLineParse parse =
+        ParseCommandLine(QStringList{QStringLiteral("veltrano")} + arguments, QCoreApplication::applicationVersion());
     if (parse.exit)
         return {*parse.exit, parse.output + parse.error, {}};
     const CommandLineRequest &request = parse.request;
     if (request.query != ResidentQuery::None) {
-        return {CommandLineRefused, QStringLiteral("veltrano: --status and --cancel are methods of their own\n"),
-                {}};
+        return {CommandLineRefused, QStringLiteral("veltrano: --status and --cancel are methods of their own\n"), {}};
     }
     // While a run goes, the schedule's inputs and the start are locked, as in the window;
     // nothing of the request is applied then. The action's list stays open, as in the window.
@@ -74,7 +73,8 @@ InstanceAnswer TfShutDown1::AnswerInstanceRequest(const InstanceRequest &request
         const bool running = m_run->isRunning();
         const bool ringing = m_run->isAlarmRinging();
         if (!m_run->cancel())
-            return {ResidentQueryUnanswered, QStringLiteral("veltrano: nothing is scheduled, so nothing was stopped\n"),
+            return {ResidentQueryUnanswered,
+                    QStringLiteral("veltrano: nothing is scheduled, so nothing was stopped\n"),
                     {}};
         QString message = running ? QStringLiteral("veltrano: the schedule was stopped\n") : QString();
         if (ringing)

@@ -24,8 +24,8 @@
 namespace veltrano {
 namespace {
 
-const QString RefusalText = QStringLiteral(
-    "请输入正确的时间\r\n\r\n1：倒计时时间最小为1分钟；\r\n2：指定时间必须比当前时间多6分钟。");
+const QString RefusalText =
+    QStringLiteral("请输入正确的时间\r\n\r\n1：倒计时时间最小为1分钟；\r\n2：指定时间必须比当前时间多6分钟。");
 
 // Most ticks change one label of three: leave the others, and their size, alone.
 void showText(QLabel *label, const QString &text)

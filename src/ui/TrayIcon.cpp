@@ -125,8 +125,7 @@ void TrayIcon::hostsChanged()
 void TrayIcon::sayOtherKindOnly()
 {
     const TrayHostWatch *hosts = m_hosts.data();
-    if (m_saidOtherKind || !hosts || hosts->present() == Kind::None
-        || (m_kind != Kind::None && hosts->hosts(m_kind)))
+    if (m_saidOtherKind || !hosts || hosts->present() == Kind::None || (m_kind != Kind::None && hosts->hosts(m_kind)))
         return;
     m_saidOtherKind = true;
     // Qt keeps the kind it chose while the program runs, and chooses a StatusNotifierItem

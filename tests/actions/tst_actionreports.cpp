@@ -102,8 +102,8 @@ void TestActionReports::failedActionIsNotified_data()
                                    << QStringLiteral("“关机”未能执行：系统服务不可用");
     QTest::newRow("PowerOff denied") << Service::LogindDenying << QStringLiteral("关机")
                                      << QStringLiteral("“关机”未能执行：没有执行此操作的权限");
-    QTest::newRow("NetworkManager absent") << Service::None << QStringLiteral("断开ADSL")
-                                           << QStringLiteral("“断开ADSL”未能执行：系统服务不可用");
+    QTest::newRow("NetworkManager absent")
+        << Service::None << QStringLiteral("断开ADSL") << QStringLiteral("“断开ADSL”未能执行：系统服务不可用");
     QTest::newRow("no dial-up connection") << Service::NetworkManagerEthernetOnly << QStringLiteral("断开ADSL")
                                            << QStringLiteral("“断开ADSL”未能执行：没有已连接的拨号连接");
     QTest::newRow("no DPMS on the X server") << Service::None << QStringLiteral("关显示器")
@@ -144,7 +144,7 @@ void TestActionReports::unavailableActionIsNotifiedAtStart()
     ui.pressStartOrStop();
 
     TRY_COMPARE(shownBodies(*m_daemon),
-                 QStringList{QStringLiteral("计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限")});
+                QStringList{QStringLiteral("计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限")});
     // The run goes on; nothing has been performed.
     QVERIFY(IsRunning());
     QCOMPARE(logind->calledMethods(), QStringList{QStringLiteral("CanPowerOff")});

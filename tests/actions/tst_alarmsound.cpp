@@ -55,7 +55,8 @@ QStringList TestAlarmSound::sinkInputs() const
 {
     QProcess pactl;
     pactl.setProcessEnvironment(pulseEnvironment());
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
     if (!pactl.waitForFinished(5'000) || pactl.exitCode() != 0)
         return {QStringLiteral("pactl failed")};
     return QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -74,14 +75,13 @@ void TestAlarmSound::initTestCase()
     m_pulse->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_pulse->start(QStringLiteral("pulseaudio"),
                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                    QStringLiteral("--disallow-exit"), QStringLiteral("--log-target=stderr"),
-                    QStringLiteral("-L"),
+                    QStringLiteral("--disallow-exit"), QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
                     QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + m_socket,
                     QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nullsink")});
     if (!m_pulse->waitForStarted(10'000))
         QSKIP(qPrintable(QStringLiteral("pulseaudio cannot start: ") + m_pulse->errorString()));
-    const bool ready = QTest::qWaitFor([this] { return m_pulse->state() != QProcess::Running || sinkInputs().isEmpty(); },
-                                       15'000);
+    const bool ready =
+        QTest::qWaitFor([this] { return m_pulse->state() != QProcess::Running || sinkInputs().isEmpty(); }, 15'000);
     if (!ready || m_pulse->state() != QProcess::Running)
         QSKIP(qPrintable(QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(m_pulse->readAll())));
 

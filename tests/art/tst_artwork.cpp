@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QRawFont>
 #include <QResource>
-#include <QImage>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
 #include <array>
 #include <cstdlib>
@@ -31,24 +31,114 @@ struct Picture
 const std::array<Picture, 18> &pictures()
 {
     static const std::array<Picture, 18> all{{
-        {"background", {282, 403}, {0, 0}, [](qreal d) { return artwork::background(d); }},
-        {"minimise", {20, 12}, {239, 6}, [](qreal d) { return artwork::minimiseButton(false, d); }},
-        {"minimise hot", {20, 12}, {239, 6}, [](qreal d) { return artwork::minimiseButton(true, d); }},
-        {"close", {16, 16}, {262, 4}, [](qreal d) { return artwork::closeButton(false, d); }},
-        {"close hot", {16, 16}, {262, 4}, [](qreal d) { return artwork::closeButton(true, d); }},
-        {"mission page", {43, 57}, {80, 39}, [](qreal d) { return artwork::missionPageButton(d); }},
-        {"config page", {43, 57}, {163, 39}, [](qreal d) { return artwork::configPageButton(d); }},
-        {"stop alarm", {16, 16}, {-1, -1}, [](qreal d) { return artwork::stopAlarmGlyph(d); }},
-        {"start/stop 0", {45, 45}, {118, 355}, [](qreal d) { return artwork::startStopImage(0, d); }},
-        {"start/stop 1", {45, 45}, {118, 355}, [](qreal d) { return artwork::startStopImage(1, d); }},
-        {"start/stop 2", {45, 45}, {118, 355}, [](qreal d) { return artwork::startStopImage(2, d); }},
-        {"start/stop 3", {45, 45}, {118, 355}, [](qreal d) { return artwork::startStopImage(3, d); }},
-        {"tray 0", {16, 16}, {-1, -1}, [](qreal d) { return artwork::trayFrame(0, d); }},
-        {"tray 1", {16, 16}, {-1, -1}, [](qreal d) { return artwork::trayFrame(1, d); }},
-        {"icon 16", {16, 16}, {-1, -1}, [](qreal d) { return artwork::programIcon(16, d); }},
-        {"icon 24", {24, 24}, {-1, -1}, [](qreal d) { return artwork::programIcon(24, d); }},
-        {"icon 48", {48, 48}, {-1, -1}, [](qreal d) { return artwork::programIcon(48, d); }},
-        {"icon 256", {256, 256}, {-1, -1}, [](qreal d) { return artwork::programIcon(256, d); }},
+        {"background",
+         {282, 403},
+         {0, 0},
+         [](qreal d) {
+             return artwork::background(d);
+         }},
+        {"minimise",
+         {20, 12},
+         {239, 6},
+         [](qreal d) {
+             return artwork::minimiseButton(false, d);
+         }},
+        {"minimise hot",
+         {20, 12},
+         {239, 6},
+         [](qreal d) {
+             return artwork::minimiseButton(true, d);
+         }},
+        {"close",
+         {16, 16},
+         {262, 4},
+         [](qreal d) {
+             return artwork::closeButton(false, d);
+         }},
+        {"close hot",
+         {16, 16},
+         {262, 4},
+         [](qreal d) {
+             return artwork::closeButton(true, d);
+         }},
+        {"mission page",
+         {43, 57},
+         {80, 39},
+         [](qreal d) {
+             return artwork::missionPageButton(d);
+         }},
+        {"config page",
+         {43, 57},
+         {163, 39},
+         [](qreal d) {
+             return artwork::configPageButton(d);
+         }},
+        {"stop alarm",
+         {16, 16},
+         {-1, -1},
+         [](qreal d) {
+             return artwork::stopAlarmGlyph(d);
+         }},
+        {"start/stop 0",
+         {45, 45},
+         {118, 355},
+         [](qreal d) {
+             return artwork::startStopImage(0, d);
+         }},
+        {"start/stop 1",
+         {45, 45},
+         {118, 355},
+         [](qreal d) {
+             return artwork::startStopImage(1, d);
+         }},
+        {"start/stop 2",
+         {45, 45},
+         {118, 355},
+         [](qreal d) {
+             return artwork::startStopImage(2, d);
+         }},
+        {"start/stop 3",
+         {45, 45},
+         {118, 355},
+         [](qreal d) {
+             return artwork::startStopImage(3, d);
+         }},
+        {"tray 0",
+         {16, 16},
+         {-1, -1},
+         [](qreal d) {
+             return artwork::trayFrame(0, d);
+         }},
+        {"tray 1",
+         {16, 16},
+         {-1, -1},
+         [](qreal d) {
+             return artwork::trayFrame(1, d);
+         }},
+        {"icon 16",
+         {16, 16},
+         {-1, -1},
+         [](qreal d) {
+             return artwork::programIcon(16, d);
+         }},
+        {"icon 24",
+         {24, 24},
+         {-1, -1},
+         [](qreal d) {
+             return artwork::programIcon(24, d);
+         }},
+        {"icon 48",
+         {48, 48},
+         {-1, -1},
+         [](qreal d) {
+             return artwork::programIcon(48, d);
+         }},
+        {"icon 256",
+         {256, 256},
+         {-1, -1},
+         [](qreal d) {
+             return artwork::programIcon(256, d);
+         }},
     }};
     return all;
 }
@@ -63,8 +153,8 @@ bool near(QRgb actual, QRgb expected, int tolerance)
 
 QByteArray describe(QRgb c)
 {
-    return QByteArray::number(qRed(c)) + ',' + QByteArray::number(qGreen(c)) + ','
-        + QByteArray::number(qBlue(c)) + ',' + QByteArray::number(qAlpha(c));
+    return QByteArray::number(qRed(c)) + ',' + QByteArray::number(qGreen(c)) + ',' + QByteArray::number(qBlue(c)) + ','
+        + QByteArray::number(qAlpha(c));
 }
 
 // The colour of logical pixel `at`, read from every device pixel it covers; all must agree.
@@ -197,7 +287,8 @@ void TestArtwork::statesLookDifferent()
             startStop.append(artwork::startStopImage(i, dpr).toImage());
         for (int i = 0; i < startStop.size(); ++i) {
             for (int j = i + 1; j < startStop.size(); ++j)
-                QVERIFY2(startStop[i] != startStop[j], QByteArray(QByteArray::number(i) + " == " + QByteArray::number(j)).constData());
+                QVERIFY2(startStop[i] != startStop[j],
+                         QByteArray(QByteArray::number(i) + " == " + QByteArray::number(j)).constData());
         }
         QVERIFY(artwork::trayFrame(0, dpr).toImage() != artwork::trayFrame(1, dpr).toImage());
         QVERIFY(artwork::minimiseButton(false, dpr).toImage() != artwork::minimiseButton(true, dpr).toImage());
@@ -257,13 +348,13 @@ void TestArtwork::embeddedSounds()
     QCOMPARE(le32(bytes, 4), quint32(fileSize - 8));
     QCOMPARE(bytes.mid(8, 4), QByteArray("WAVE"));
     QCOMPARE(bytes.mid(12, 4), QByteArray("fmt "));
-    QCOMPARE(le32(bytes, 16), 16u);                // fmt chunk size
-    QCOMPARE(le16(bytes, 20), quint16(1));         // PCM
-    QCOMPARE(le16(bytes, 22), quint16(2));         // channels
-    QCOMPARE(le32(bytes, 24), 11025u);             // samples per second
-    QCOMPARE(le32(bytes, 28), 44100u);             // bytes per second
-    QCOMPARE(le16(bytes, 32), quint16(4));         // block align
-    QCOMPARE(le16(bytes, 34), quint16(16));        // bits per sample
+    QCOMPARE(le32(bytes, 16), 16u);         // fmt chunk size
+    QCOMPARE(le16(bytes, 20), quint16(1));  // PCM
+    QCOMPARE(le16(bytes, 22), quint16(2));  // channels
+    QCOMPARE(le32(bytes, 24), 11025u);      // samples per second
+    QCOMPARE(le32(bytes, 28), 44100u);      // bytes per second
+    QCOMPARE(le16(bytes, 32), quint16(4));  // block align
+    QCOMPARE(le16(bytes, 34), quint16(16)); // bits per sample
     QCOMPARE(bytes.mid(36, 4), QByteArray("data"));
     QCOMPARE(le32(bytes, 40), quint32(fileSize - 44));
 
@@ -302,7 +393,8 @@ void TestArtwork::builtInSongFaceCoversTheProgramsTexts()
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         for (const char32_t ch : text.toUcs4())
-            if ((ch > 0x7F || (ch >= 0x20 && ch < 0x7F)) && !face.supportsCharacter(ch) && !missing.contains(QString::fromUcs4(&ch, 1)))
+            if ((ch > 0x7F || (ch >= 0x20 && ch < 0x7F)) && !face.supportsCharacter(ch)
+                && !missing.contains(QString::fromUcs4(&ch, 1)))
                 missing += QString::fromUcs4(&ch, 1);
     }
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the face: ") + missing));

@@ -186,7 +186,8 @@ void TestAutoStartBox::aFailedWriteIsReportedAndTheBoxShowsTheTruth()
 
     QCOMPARE(boxes.texts().size(), 1);
     const QString text = boxes.texts().first();
-    QVERIFY2(text.startsWith(u"无法设置开机启动：无法创建自启动文件夹 " + home.autostartPath() + u"："), qPrintable(text));
+    QVERIFY2(text.startsWith(u"无法设置开机启动：无法创建自启动文件夹 " + home.autostartPath() + u"："),
+             qPrintable(text));
     QVERIFY(!w.box->isChecked());
     QCOMPARE(filesUnder(home.root()), QStringList({home.configPath(), home.autostartPath()}));
     QVERIFY(QFileInfo(home.autostartPath()).isFile());

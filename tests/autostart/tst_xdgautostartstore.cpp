@@ -112,8 +112,7 @@ void TestXdgAutoStartStore::writeCreatesMissingFolders()
     QVERIFY2(outcome.ok, qPrintable(outcome.reason));
     QVERIFY(QFileInfo(home.autostartPath()).isDir());
     // Folders made for the user's configuration are the user's alone.
-    QCOMPARE(QFileInfo(home.configPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
-             QFile::Permissions());
+    QCOMPARE(QFileInfo(home.configPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     QCOMPARE(QDir(home.autostartPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("VazuDozavere.desktop")});
 }
@@ -175,13 +174,13 @@ void TestXdgAutoStartStore::whoseEntryItIs_data()
     const QByteArray head = "# written by hand\n[Desktop Entry]\nType=Application\nName=X\n";
     QTest::newRow("another program") << head + "Exec=/usr/bin/other-veltrano --tray\n" << false << QString();
     QTest::newRow("another program, quoted") << head + "Exec=\"/usr/bin/other\" veltrano\n" << false << QString();
-    QTest::newRow("ours by its program") << head + "Exec = /opt/old/veltrano %U\n" << true
-                                         << QStringLiteral("/opt/old/veltrano");
-    QTest::newRow("ours by the marker") << head + "Exec=\"/opt/old/tool\"\nX-Veltrano-AutoStart=true\n" << true
-                                        << QStringLiteral("/opt/old/tool");
+    QTest::newRow("ours by its program") << head + "Exec = /opt/old/veltrano %U\n"
+                                         << true << QStringLiteral("/opt/old/veltrano");
+    QTest::newRow("ours by the marker") << head + "Exec=\"/opt/old/tool\"\nX-Veltrano-AutoStart=true\n"
+                                        << true << QStringLiteral("/opt/old/tool");
     QTest::newRow("hidden") << head + "Exec=/opt/old/veltrano\nHidden=true\n" << false << QString();
-    QTest::newRow("switched off") << head + "Exec=/opt/old/veltrano\nX-GNOME-Autostart-enabled=false\n" << false
-                                  << QString();
+    QTest::newRow("switched off") << head + "Exec=/opt/old/veltrano\nX-GNOME-Autostart-enabled=false\n"
+                                  << false << QString();
     QTest::newRow("keys of another group") << QByteArray("[Desktop Entry]\nType=Application\nName=X\nExec=/bin/true\n"
                                                          "[Desktop Action go]\nExec=/opt/veltrano\n")
                                            << false << QString();

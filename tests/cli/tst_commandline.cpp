@@ -80,30 +80,28 @@ void TestCommandLine::accepted_data()
 
     // Every list text and every alias names its action.
     const QStringList texts = ActionListTexts();
-    const QStringList aliases{QStringLiteral("alarm"), QStringLiteral("reboot"), QStringLiteral("poweroff"),
-                              QStringLiteral("logout"), QStringLiteral("sleep"), QStringLiteral("standby"),
+    const QStringList aliases{QStringLiteral("alarm"),     QStringLiteral("reboot"),      QStringLiteral("poweroff"),
+                              QStringLiteral("logout"),    QStringLiteral("sleep"),       QStringLiteral("standby"),
                               QStringLiteral("hibernate"), QStringLiteral("monitor-off"), QStringLiteral("lock"),
                               QStringLiteral("hangup")};
     for (int i = 0; i < ActionCount; ++i) {
         const std::optional<ActionKind> kind = static_cast<ActionKind>(i);
         QTest::addRow("text %s", qPrintable(texts.at(i)))
             << QStringList{QStringLiteral("--action"), texts.at(i)} << kind << noCountdown << noAt << false << false;
-        QTest::addRow("alias %s", qPrintable(aliases.at(i)))
-            << QStringList{QStringLiteral("--action=") + aliases.at(i)} << kind << noCountdown << noAt << false
-            << false;
+        QTest::addRow("alias %s", qPrintable(aliases.at(i))) << QStringList{QStringLiteral("--action=") + aliases.at(i)}
+                                                             << kind << noCountdown << noAt << false << false;
     }
     QTest::newRow("alias in capitals") << QStringList{QStringLiteral("--action"), QStringLiteral("PowerOff")}
-                                       << std::optional(ActionKind::PowerOff) << noCountdown << noAt << false
-                                       << false;
+                                       << std::optional(ActionKind::PowerOff) << noCountdown << noAt << false << false;
 
     QTest::newRow("45m") << QStringList{QStringLiteral("--in"), QStringLiteral("45m")} << noAction << countdown(0, 45)
                          << noAt << false << false;
     QTest::newRow("2h") << QStringList{QStringLiteral("--in"), QStringLiteral("2h")} << noAction << countdown(2, 0)
                         << noAt << false << false;
-    QTest::newRow("1h30m") << QStringList{QStringLiteral("--in=1h30m")} << noAction << countdown(1, 30) << noAt
-                           << false << false;
-    QTest::newRow("spinner bounds 99h60m") << QStringList{QStringLiteral("--in"), QStringLiteral("99h60m")}
-                                           << noAction << countdown(99, 60) << noAt << false << false;
+    QTest::newRow("1h30m") << QStringList{QStringLiteral("--in=1h30m")} << noAction << countdown(1, 30) << noAt << false
+                           << false;
+    QTest::newRow("spinner bounds 99h60m") << QStringList{QStringLiteral("--in"), QStringLiteral("99h60m")} << noAction
+                                           << countdown(99, 60) << noAt << false << false;
     // Counted as a user counts: the total fills the spinners with its hours and minutes.
     QTest::newRow("90m") << QStringList{QStringLiteral("--in"), QStringLiteral("90m")} << noAction << countdown(1, 30)
                          << noAt << false << false;
@@ -115,32 +113,33 @@ void TestCommandLine::accepted_data()
                              << countdown(99, 59) << noAt << false << false;
     QTest::newRow("1m") << QStringList{QStringLiteral("--in"), QStringLiteral("1m")} << noAction << countdown(0, 1)
                         << noAt << false << false;
-    QTest::newRow("0h1m") << QStringList{QStringLiteral("--in"), QStringLiteral("0h1m")} << noAction
-                          << countdown(0, 1) << noAt << false << false;
+    QTest::newRow("0h1m") << QStringList{QStringLiteral("--in"), QStringLiteral("0h1m")} << noAction << countdown(0, 1)
+                          << noAt << false << false;
 
-    QTest::newRow("at HH:MM") << QStringList{QStringLiteral("--at"), QStringLiteral("07:05")} << noAction
-                              << noCountdown << atTime(7, 5) << false << false;
-    QTest::newRow("at H:MM") << QStringList{QStringLiteral("--at"), QStringLiteral("7:05")} << noAction
-                             << noCountdown << atTime(7, 5) << false << false;
+    QTest::newRow("at HH:MM") << QStringList{QStringLiteral("--at"), QStringLiteral("07:05")} << noAction << noCountdown
+                              << atTime(7, 5) << false << false;
+    QTest::newRow("at H:MM") << QStringList{QStringLiteral("--at"), QStringLiteral("7:05")} << noAction << noCountdown
+                             << atTime(7, 5) << false << false;
     QTest::newRow("at date and time") << QStringList{QStringLiteral("--at"), QStringLiteral("2027-02-28 23:59")}
                                       << noAction << noCountdown << atTime(23, 59, QDate(2027, 2, 28)) << false
                                       << false;
-    QTest::newRow("at leap day") << QStringList{QStringLiteral("--at"), QStringLiteral("2028-02-29 00:00")}
-                                 << noAction << noCountdown << atTime(0, 0, QDate(2028, 2, 29)) << false << false;
+    QTest::newRow("at leap day") << QStringList{QStringLiteral("--at"), QStringLiteral("2028-02-29 00:00")} << noAction
+                                 << noCountdown << atTime(0, 0, QDate(2028, 2, 29)) << false << false;
 
     QTest::newRow("start") << QStringList{QStringLiteral("--start")} << noAction << noCountdown << noAt << true
                            << false;
     QTest::newRow("hidden") << QStringList{QStringLiteral("--hidden")} << noAction << noCountdown << noAt << false
                             << true;
-    QTest::newRow("everything")
-        << QStringList{QStringLiteral("--action"), QStringLiteral("关机"), QStringLiteral("--in"),
-                       QStringLiteral("1m"), QStringLiteral("--start"), QStringLiteral("--hidden")}
-        << std::optional(ActionKind::PowerOff) << countdown(0, 1) << noAt << true << true;
+    QTest::newRow("everything") << QStringList{QStringLiteral("--action"), QStringLiteral("关机"),
+                                               QStringLiteral("--in"),     QStringLiteral("1m"),
+                                               QStringLiteral("--start"),  QStringLiteral("--hidden")}
+                                << std::optional(ActionKind::PowerOff) << countdown(0, 1) << noAt << true << true;
     // The application object takes these later; a session manager restores with -session.
-    QTest::newRow("Qt's options pass")
-        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-session"),
-                       QStringLiteral("1234_5"), QStringLiteral("--in"), QStringLiteral("2h"), QStringLiteral("-reverse")}
-        << noAction << countdown(2, 0) << noAt << false << false;
+    QTest::newRow("Qt's options pass") << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                                      QStringLiteral("-session"),  QStringLiteral("1234_5"),
+                                                      QStringLiteral("--in"),      QStringLiteral("2h"),
+                                                      QStringLiteral("-reverse")}
+                                       << noAction << countdown(2, 0) << noAt << false << false;
 }
 
 void TestCommandLine::accepted()
@@ -179,8 +178,8 @@ void TestCommandLine::refused_data()
     // A line break in an argument does not break the one line.
     QTest::newRow("line break in a value") << QStringList{QStringLiteral("--in"), QStringLiteral("1h\n3")}
                                            << QStringLiteral("veltrano: --in '1h\\x0a3'") + notDurationText();
-    QTest::newRow("line break in an option") << QStringList{QStringLiteral("--st\rart")}
-                                             << QStringLiteral("veltrano: Unknown option 'st\\x0dart'.");
+    QTest::newRow("line break in an option")
+        << QStringList{QStringLiteral("--st\rart")} << QStringLiteral("veltrano: Unknown option 'st\\x0dart'.");
     QTest::newRow("unknown action") << QStringList{QStringLiteral("--action"), QStringLiteral("shutdown")}
                                     << QStringLiteral("veltrano: --action 'shutdown': no such action; give a text "
                                                       "of the window's list (such as 关机) or alarm, reboot, "
@@ -196,9 +195,9 @@ void TestCommandLine::refused_data()
 
     const QString notDuration = notDurationText();
     for (const char *text : {"45", "m", "h", "", "1m30h", "1.5h", "-5m", "45 m", "45min", "1h 30m", "٤٥m"})
-        QTest::addRow("duration '%s'", text) << QStringList{QStringLiteral("--in"), QString::fromUtf8(text)}
-                                             << QStringLiteral("veltrano: --in '%1'").arg(QString::fromUtf8(text))
-                + notDuration;
+        QTest::addRow("duration '%s'", text)
+            << QStringList{QStringLiteral("--in"), QString::fromUtf8(text)}
+            << QStringLiteral("veltrano: --in '%1'").arg(QString::fromUtf8(text)) + notDuration;
     QTest::newRow("100 hours") << QStringList{QStringLiteral("--in"), QStringLiteral("100h")}
                                << QStringLiteral("veltrano: --in '100h': the hours must be 0 to 99");
     QTest::newRow("huge hours") << QStringList{QStringLiteral("--in"), QStringLiteral("99999999999h")}
@@ -225,8 +224,8 @@ void TestCommandLine::refused_data()
                           << QStringLiteral("veltrano: --in '0h0m': a countdown lasts at least 1 minute");
 
     const QString notTime = QStringLiteral(": not a time; write \"YYYY-MM-DD HH:MM\" or HH:MM");
-    for (const char *text : {"noon", "12", "12:5", "12:00:00", "2027-06-15", "2027-6-15 12:00", "2027-06-15T12:00",
-                             "tomorrow 12:00", ""})
+    for (const char *text :
+         {"noon", "12", "12:5", "12:00:00", "2027-06-15", "2027-6-15 12:00", "2027-06-15T12:00", "tomorrow 12:00", ""})
         QTest::addRow("time '%s'", text) << QStringList{QStringLiteral("--at"), QString::fromUtf8(text)}
                                          << QStringLiteral("veltrano: --at '%1'").arg(QString::fromUtf8(text))
                 + notTime;
@@ -274,8 +273,8 @@ void TestCommandLine::helpAndVersion_data()
     const QString version = QStringLiteral("Veltrano 3.1.0");
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << usage;
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << usage;
-    QTest::newRow("help wins over the rest") << QStringList{QStringLiteral("--start"), QStringLiteral("--help")}
-                                             << usage;
+    QTest::newRow("help wins over the rest")
+        << QStringList{QStringLiteral("--start"), QStringLiteral("--help")} << usage;
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << version;
     QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << version;
 }
@@ -309,15 +308,15 @@ void TestCommandLine::resolveAtTime_data()
     QTest::newRow("later today") << at(2027, 6, 15, 11, 53, 30) << QStringLiteral("12:00") << at(2027, 6, 15, 12, 0);
     QTest::newRow("the minute before") << at(2027, 6, 15, 11, 59, 59, 999) << QStringLiteral("12:00")
                                        << at(2027, 6, 15, 12, 0);
-    QTest::newRow("the minute has begun") << at(2027, 6, 15, 12, 0) << QStringLiteral("12:00")
-                                          << at(2027, 6, 16, 12, 0);
+    QTest::newRow("the minute has begun")
+        << at(2027, 6, 15, 12, 0) << QStringLiteral("12:00") << at(2027, 6, 16, 12, 0);
     QTest::newRow("half a minute in") << at(2027, 6, 15, 12, 0, 30) << QStringLiteral("12:00")
                                       << at(2027, 6, 16, 12, 0);
-    QTest::newRow("midnight, end of year") << at(2027, 12, 31, 23, 59, 30) << QStringLiteral("00:00")
-                                           << at(2028, 1, 1, 0, 0);
+    QTest::newRow("midnight, end of year")
+        << at(2027, 12, 31, 23, 59, 30) << QStringLiteral("00:00") << at(2028, 1, 1, 0, 0);
     QTest::newRow("end of February") << at(2028, 2, 28, 22, 0) << QStringLiteral("21:00") << at(2028, 2, 29, 21, 0);
-    QTest::newRow("date given, in the past") << at(2027, 6, 15, 12, 0)
-                                             << QStringLiteral("2027-06-14 08:00") << at(2027, 6, 14, 8, 0);
+    QTest::newRow("date given, in the past")
+        << at(2027, 6, 15, 12, 0) << QStringLiteral("2027-06-14 08:00") << at(2027, 6, 14, 8, 0);
     // Europe/Berlin: the night the clocks go back, 02:30 comes twice; the first is meant.
     QTest::newRow("autumn change") << at(2027, 10, 31, 1, 0) << QStringLiteral("02:30")
                                    << QDateTime(QDate(2027, 10, 31), QTime(2, 30));

@@ -19,7 +19,7 @@ private Q_SLOTS:
 
 void TestActionCatalogue::listTextsInOrder()
 {
-    const QStringList expected{u"闹铃"_s, u"重启"_s, u"关机"_s, u"注销"_s, u"睡眠"_s,
+    const QStringList expected{u"闹铃"_s, u"重启"_s, u"关机"_s,     u"注销"_s, u"睡眠"_s,
                                u"待机"_s, u"休眠"_s, u"关显示器"_s, u"锁定"_s, u"断开ADSL"_s};
     QCOMPARE(ActionListTexts(), expected);
     QCOMPARE(expected.size(), ActionCount);

@@ -88,7 +88,10 @@ void TestDateTimeText::parse_data()
     // Blanks and control characters.
     ok("blanks before, between and after", u"   2024-05-01     08:30   "_s, at0830);
     ok("tab between", u"2024-05-01\t08:30"_s, at0830);
-    ok("control characters around", u"\r\n\x01" "2024-05-01\x1f\x02 08:30\x1f"_s, at0830);
+    ok("control characters around",
+       u"\r\n\x01"
+       "2024-05-01\x1f\x02 08:30\x1f"_s,
+       at0830);
     bad("blank after a colon cuts the time short", u"2024-05-01 08: 30"_s, F::NotAnInteger);
 
     // Empty fields: a separator at the very end, or two in a row.
@@ -225,8 +228,8 @@ void TestDateTimeText::fromFieldsRanges()
 {
     QFETCH(QList<int>, fields);
     QFETCH(bool, valid);
-    const auto value = DateTimeValue::fromFields(fields[0], fields[1], fields[2], fields[3],
-                                                 fields[4], fields[5], fields[6]);
+    const auto value =
+        DateTimeValue::fromFields(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]);
     QCOMPARE(value.has_value(), valid);
 }
 
@@ -261,12 +264,10 @@ void TestDateTimeText::formatPatterns_data()
         << lastMs << DateTimePattern::DateTimeSecond << u"2024-05-01 08:30:59"_s;
     QTest::newRow("end of day") << msOf(2024, 12, 31, 23, 59, 59, 999) << DateTimePattern::DateTimeSecond
                                 << u"2024-12-31 23:59:59"_s;
-    QTest::newRow("midnight") << msOf(2024, 5, 2, 0, 0) << DateTimePattern::DateHourMinute
-                              << u"2024-05-02 00:00"_s;
-    QTest::newRow("afternoon on 24 hours") << msOf(2024, 5, 1, 17, 5) << DateTimePattern::HourMinute
-                                           << u"17:05"_s;
-    QTest::newRow("year padded to four digits") << msOf(5, 1, 2, 3, 4) << DateTimePattern::DateTimeSecond
-                                                << u"0005-01-02 03:04:00"_s;
+    QTest::newRow("midnight") << msOf(2024, 5, 2, 0, 0) << DateTimePattern::DateHourMinute << u"2024-05-02 00:00"_s;
+    QTest::newRow("afternoon on 24 hours") << msOf(2024, 5, 1, 17, 5) << DateTimePattern::HourMinute << u"17:05"_s;
+    QTest::newRow("year padded to four digits")
+        << msOf(5, 1, 2, 3, 4) << DateTimePattern::DateTimeSecond << u"0005-01-02 03:04:00"_s;
 }
 
 void TestDateTimeText::formatPatterns()
@@ -341,8 +342,8 @@ void TestDateTimeText::wholeMinutesAndSeconds_data()
     QTest::newRow("across midnight") << msOf(2024, 4, 30, 23, 58) << msOf(2024, 5, 1, 0, 3) << qint64{5} << qint64{300};
     QTest::newRow("across a leap day") << msOf(2024, 2, 28, 12, 0) << msOf(2024, 3, 1, 12, 0) << qint64{2880}
                                        << qint64{172800};
-    QTest::newRow("whole range") << msOf(1, 1, 1, 0, 0) << msOf(9999, 12, 31, 23, 59, 59, 999)
-                                 << qint64{5'258'964'959} << qint64{315'537'897'599};
+    QTest::newRow("whole range") << msOf(1, 1, 1, 0, 0) << msOf(9999, 12, 31, 23, 59, 59, 999) << qint64{5'258'964'959}
+                                 << qint64{315'537'897'599};
 }
 
 void TestDateTimeText::wholeMinutesAndSeconds()

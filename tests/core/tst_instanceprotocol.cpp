@@ -1,5 +1,5 @@
-#include "InstanceProtocol.h"
 #include "CommandLine.h"
+#include "InstanceProtocol.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -111,16 +111,14 @@ void TestInstanceProtocol::answers()
 
     // Numbers in a dictionary come back as doubles from JSON: read through ScheduleFromMap.
     const ScheduleStatus status{true, u"关机"_s, true, 3599, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)), false, {}};
-    const std::optional<InstanceAnswer> answer =
-        DecodeAnswer(payloadOf(EncodeAnswer({0, {}, ScheduleToMap(status)})));
+    const std::optional<InstanceAnswer> answer = DecodeAnswer(payloadOf(EncodeAnswer({0, {}, ScheduleToMap(status)})));
     QVERIFY(answer);
     QCOMPARE(ScheduleFromMap(answer->schedule), status);
 
-    for (const QByteArray &bad : {R"({"version":1,"status":"0","message":""})"_ba,
-                                  R"({"version":1,"status":0})"_ba,
-                                  R"({"version":1,"status":-1,"message":""})"_ba,
-                                  R"({"version":1,"status":1.5,"message":""})"_ba,
-                                  R"({"version":1,"status":0,"message":"","schedule":[]})"_ba})
+    for (const QByteArray &bad :
+         {R"({"version":1,"status":"0","message":""})"_ba, R"({"version":1,"status":0})"_ba,
+          R"({"version":1,"status":-1,"message":""})"_ba, R"({"version":1,"status":1.5,"message":""})"_ba,
+          R"({"version":1,"status":0,"message":"","schedule":[]})"_ba})
         QVERIFY2(!DecodeAnswer(bad), bad.constData());
 }
 
@@ -162,8 +160,8 @@ void TestInstanceProtocol::scheduleDictionary()
     QCOMPARE(ScheduleToMap({}), (QVariantMap{{u"running"_s, false}}));
     QCOMPARE(ScheduleText({}), u"Nothing is scheduled.\n"_s);
 
-    const ScheduleStatus atTime{true, u"锁定"_s, false, 100 * 3600 + 61, QDateTime(QDate(2027, 1, 5), QTime(8, 0)), false,
-                                {}};
+    const ScheduleStatus atTime{true,  u"锁定"_s, false, 100 * 3600 + 61, QDateTime(QDate(2027, 1, 5), QTime(8, 0)),
+                                false, {}};
     const QVariantMap map = ScheduleToMap(atTime);
     QCOMPARE(map.value(u"schedule"_s), QVariant(u"at-time"_s));
     QCOMPARE(map.value(u"remaining"_s), QVariant(u"100:01:01"_s));
@@ -182,7 +180,8 @@ void TestInstanceProtocol::scheduleDictionary()
     ringing.alarmRinging = true;
     ringing.ringingSince = QDateTime(QDate(2027, 1, 5), QTime(7, 0));
     QCOMPARE(ScheduleFromMap(ScheduleToMap(ringing)), ringing);
-    QCOMPARE(ScheduleText(ringing), u"The alarm (闹铃) rings since 2027-01-05 07:00:00; veltrano --cancel stops it.\n"_s);
+    QCOMPARE(ScheduleText(ringing),
+             u"The alarm (闹铃) rings since 2027-01-05 07:00:00; veltrano --cancel stops it.\n"_s);
     ScheduleStatus both = atTime;
     both.alarmRinging = true;
     both.ringingSince = ringing.ringingSince;
@@ -197,7 +196,8 @@ void TestInstanceProtocol::requestBounds()
     // 64 KiB of UTF-8 in all: three bytes for each of these characters.
     QVERIFY(IsRequestWithinBounds({InstanceCall::Apply, {QString(MaxFrameBytes / 3, u'关')}}));
     QVERIFY(!IsRequestWithinBounds({InstanceCall::Apply, {QString(MaxFrameBytes / 3 + 1, u'关')}}));
-    QVERIFY(!IsRequestWithinBounds({InstanceCall::Apply, {QString(MaxFrameBytes / 2, u'x'), QString(MaxFrameBytes / 2 + 1, u'x')}}));
+    QVERIFY(!IsRequestWithinBounds(
+        {InstanceCall::Apply, {QString(MaxFrameBytes / 2, u'x'), QString(MaxFrameBytes / 2 + 1, u'x')}}));
     QCOMPARE(OversizedRequestAnswer().status, CommandLineRefused);
 }
 

@@ -13,7 +13,6 @@ using veltrano::test::UseTimeZone;
 
 namespace {
 
-
 // Built on demand: a local QDateTime settles its offset when it is made.
 QDateTime noonAndHalfAMinute()
 {

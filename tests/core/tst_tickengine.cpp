@@ -17,7 +17,6 @@ constexpr qint64 Start = 1'000'000; // boot clock at the start of a countdown
 constexpr qint64 Minute = 60'000;
 constexpr qint64 Hour = 60 * Minute;
 
-
 QDateTime noon()
 {
     return at(2024, 5, 1, 12, 0);
@@ -37,7 +36,7 @@ TickOptions reminderOptions(const QString &lead = u"5"_s)
 qint64 shownSeconds(const TickOutcome &outcome)
 {
     return outcome.hourText.toLongLong() * 3600 + outcome.minuteText.toLongLong() * 60
-           + outcome.secondText.toLongLong();
+        + outcome.secondText.toLongLong();
 }
 
 } // namespace
@@ -272,25 +271,25 @@ void TestTickEngine::atTime_data()
     QTest::addColumn<bool>("reminder");
     QTest::addColumn<bool>("fire");
 
-    QTest::newRow("11:55:00.5") << at(2024, 5, 1, 11, 55, 0, 500) << u"00:05:00"_s
-                                << u"2024-05-01 11:55:00"_s << true << false;
-    QTest::newRow("11:55:00.0") << at(2024, 5, 1, 11, 55) << u"00:05:00"_s
-                                << u"2024-05-01 11:55:00"_s << false << false;
-    QTest::newRow("11:54:59.5") << at(2024, 5, 1, 11, 54, 59, 500) << u"00:05:01"_s
-                                << u"2024-05-01 11:54:59"_s << false << false;
-    QTest::newRow("11:59:59.6") << at(2024, 5, 1, 11, 59, 59, 600) << u"00:00:01"_s
-                                << u"2024-05-01 11:59:59"_s << true << false;
+    QTest::newRow("11:55:00.5") << at(2024, 5, 1, 11, 55, 0, 500) << u"00:05:00"_s << u"2024-05-01 11:55:00"_s << true
+                                << false;
+    QTest::newRow("11:55:00.0") << at(2024, 5, 1, 11, 55) << u"00:05:00"_s << u"2024-05-01 11:55:00"_s << false
+                                << false;
+    QTest::newRow("11:54:59.5") << at(2024, 5, 1, 11, 54, 59, 500) << u"00:05:01"_s << u"2024-05-01 11:54:59"_s << false
+                                << false;
+    QTest::newRow("11:59:59.6") << at(2024, 5, 1, 11, 59, 59, 600) << u"00:00:01"_s << u"2024-05-01 11:59:59"_s << true
+                                << false;
     QTest::newRow("12:00:00.0") << noon() << u"00:00:00"_s << u"2024-05-01 12:00:00"_s << true << true;
-    QTest::newRow("12:00:00.6") << at(2024, 5, 1, 12, 0, 0, 600) << u"00:00:00"_s
-                                << u"2024-05-01 12:00:00"_s << true << true;
-    QTest::newRow("missed, now 12:03") << at(2024, 5, 1, 12, 3, 0, 500) << u"00:00:00"_s
-                                       << u"2024-05-01 12:03:00"_s << true << true;
-    QTest::newRow("missed by a day") << at(2024, 5, 2, 12, 0) << u"00:00:00"_s << u"2024-05-02 12:00:00"_s
-                                     << true << true;
-    QTest::newRow("two hours ahead") << at(2024, 5, 1, 10, 0, 0, 500) << u"02:00:00"_s
-                                     << u"2024-05-01 10:00:00"_s << false << false;
-    QTest::newRow("a day ahead") << at(2024, 4, 30, 12, 0, 0, 1) << u"24:00:00"_s
-                                 << u"2024-04-30 12:00:00"_s << false << false;
+    QTest::newRow("12:00:00.6") << at(2024, 5, 1, 12, 0, 0, 600) << u"00:00:00"_s << u"2024-05-01 12:00:00"_s << true
+                                << true;
+    QTest::newRow("missed, now 12:03") << at(2024, 5, 1, 12, 3, 0, 500) << u"00:00:00"_s << u"2024-05-01 12:03:00"_s
+                                       << true << true;
+    QTest::newRow("missed by a day") << at(2024, 5, 2, 12, 0) << u"00:00:00"_s << u"2024-05-02 12:00:00"_s << true
+                                     << true;
+    QTest::newRow("two hours ahead") << at(2024, 5, 1, 10, 0, 0, 500) << u"02:00:00"_s << u"2024-05-01 10:00:00"_s
+                                     << false << false;
+    QTest::newRow("a day ahead") << at(2024, 4, 30, 12, 0, 0, 1) << u"24:00:00"_s << u"2024-04-30 12:00:00"_s << false
+                                 << false;
 }
 
 void TestTickEngine::atTime()
@@ -346,11 +345,11 @@ void TestTickEngine::atTimeWake_data()
     QTest::addColumn<QDateTime>("wake");
 
     QTest::newRow("next second") << noon() << at(2024, 5, 1, 11, 59, 58, 300) << at(2024, 5, 1, 11, 59, 59);
-    QTest::newRow("strictly after a whole second") << noon() << at(2024, 5, 1, 11, 59, 58)
-                                                   << at(2024, 5, 1, 11, 59, 59);
+    QTest::newRow("strictly after a whole second")
+        << noon() << at(2024, 5, 1, 11, 59, 58) << at(2024, 5, 1, 11, 59, 59);
     QTest::newRow("the target itself") << noon() << at(2024, 5, 1, 11, 59, 59) << noon();
-    QTest::newRow("never after the target") << at(2024, 5, 1, 12, 0, 0, 500) << at(2024, 5, 1, 12, 0, 0, 100)
-                                            << at(2024, 5, 1, 12, 0, 0, 500);
+    QTest::newRow("never after the target")
+        << at(2024, 5, 1, 12, 0, 0, 500) << at(2024, 5, 1, 12, 0, 0, 100) << at(2024, 5, 1, 12, 0, 0, 500);
     QTest::newRow("target passed: due at once") << noon() << at(2024, 5, 1, 12, 3) << noon();
 }
 

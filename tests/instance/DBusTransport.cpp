@@ -38,8 +38,9 @@ private:
 
 QString TransportMissing()
 {
-    return QDBusConnection::sessionBus().isConnected() ? QString()
-                                                         : QStringLiteral("no session bus: run under with-private-buses.sh");
+    return QDBusConnection::sessionBus().isConnected()
+        ? QString()
+        : QStringLiteral("no session bus: run under with-private-buses.sh");
 }
 
 std::unique_ptr<InstanceServer> MakeCopy()

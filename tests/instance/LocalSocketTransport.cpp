@@ -18,13 +18,16 @@ public:
     {
         // Callers of earlier requests may still be there, waiting to be dropped.
         const QList<QLocalSocket *> before = copy.findChildren<QLocalSocket *>();
-        m_socket.connectToServer(QString::fromStdWString(
-            win32::SessionScopedName(win32::RealWin32Api(), name.toStdWString())));
+        m_socket.connectToServer(
+            QString::fromStdWString(win32::SessionScopedName(win32::RealWin32Api(), name.toStdWString())));
         // Until the copy has taken this connection, closing its server would end it unanswered.
-        (void)QTest::qWaitFor([&] {
-            const QList<QLocalSocket *> now = copy.findChildren<QLocalSocket *>();
-            return std::any_of(now.cbegin(), now.cend(), [&](QLocalSocket *socket) { return !before.contains(socket); });
-        }, 10000);
+        (void)QTest::qWaitFor(
+            [&] {
+                const QList<QLocalSocket *> now = copy.findChildren<QLocalSocket *>();
+                return std::any_of(now.cbegin(), now.cend(),
+                                   [&](QLocalSocket *socket) { return !before.contains(socket); });
+            },
+            10000);
     }
 
     InstanceAnswer ask(const InstanceRequest &request) override
@@ -32,11 +35,13 @@ public:
         m_socket.write(EncodeRequest(request));
         FrameReader reader;
         std::optional<QByteArray> payload;
-        (void)QTest::qWaitFor([&] {
-            reader.append(m_socket.readAll());
-            payload = reader.next();
-            return payload || m_socket.state() != QLocalSocket::ConnectedState;
-        }, 10000);
+        (void)QTest::qWaitFor(
+            [&] {
+                reader.append(m_socket.readAll());
+                payload = reader.next();
+                return payload || m_socket.state() != QLocalSocket::ConnectedState;
+            },
+            10000);
         const std::optional<InstanceAnswer> answer = payload ? DecodeAnswer(*payload) : std::nullopt;
         return answer ? *answer : InstanceAnswer{-1, m_socket.errorString(), {}};
     }

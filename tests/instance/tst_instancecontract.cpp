@@ -97,8 +97,8 @@ void TestInstanceContract::requests_data()
     QStringList tooMany;
     for (int i = 0; i <= MaxRequestArguments; ++i)
         tooMany << u"--hidden"_s;
-    QTest::newRow("too many arguments") << InstanceRequest{InstanceCall::Apply, tooMany} << InstanceAnswer{}
-                                        << answered << OversizedRequestAnswer() << false;
+    QTest::newRow("too many arguments") << InstanceRequest{InstanceCall::Apply, tooMany} << InstanceAnswer{} << answered
+                                        << OversizedRequestAnswer() << false;
     QTest::newRow("too long") << InstanceRequest{InstanceCall::Apply, {QString(MaxFrameBytes + 1, u'x')}}
                               << InstanceAnswer{} << answered << OversizedRequestAnswer() << false;
     // A copy that has begun to quit applies nothing: the launch goes round again.

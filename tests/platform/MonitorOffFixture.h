@@ -27,15 +27,24 @@ struct DpmsServer
     DpmsCalls seam()
     {
         DpmsCalls calls;
-        calls.openDisplay = [this] { return reinterpret_cast<_XDisplay *>(&handle); };
-        calls.queryExtension = [this](_XDisplay *) { return works; };
-        calls.capable = [this](_XDisplay *) { return works; };
-        calls.enable = [](_XDisplay *) { return true; };
+        calls.openDisplay = [this] {
+            return reinterpret_cast<_XDisplay *>(&handle);
+        };
+        calls.queryExtension = [this](_XDisplay *) {
+            return works;
+        };
+        calls.capable = [this](_XDisplay *) {
+            return works;
+        };
+        calls.enable = [](_XDisplay *) {
+            return true;
+        };
         calls.forceLevel = [this](_XDisplay *, unsigned short) {
             ++forced;
             return true;
         };
-        calls.closeDisplay = [](_XDisplay *) {};
+        calls.closeDisplay = [](_XDisplay *) {
+        };
         return calls;
     }
 };

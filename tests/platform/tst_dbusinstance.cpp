@@ -35,8 +35,14 @@ struct Call
 // user nobody.
 Call gdbus(const QString &method, const QStringList &arguments = {}, bool asNobody = false)
 {
-    QStringList command{u"gdbus"_s, u"call"_s, u"--session"_s, u"--dest"_s, Name, u"--object-path"_s,
-                        QLatin1String(InstanceObjectPath), u"--method"_s,
+    QStringList command{u"gdbus"_s,
+                        u"call"_s,
+                        u"--session"_s,
+                        u"--dest"_s,
+                        Name,
+                        u"--object-path"_s,
+                        QLatin1String(InstanceObjectPath),
+                        u"--method"_s,
                         QLatin1String(InstanceInterface) + u'.' + method};
     command += arguments;
     if (asNobody)
@@ -84,7 +90,10 @@ void TestDBusInstance::initTestCase()
         case InstanceCall::Apply:
             return InstanceAnswer{request.arguments.contains(u"--start"_s) ? 2 : 0, u"refused: 请输入"_s, {}};
         case InstanceCall::Status:
-            return InstanceAnswer{0, {}, ScheduleToMap({true, u"关机"_s, true, 61, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)), false, {}})};
+            return InstanceAnswer{
+                0,
+                {},
+                ScheduleToMap({true, u"关机"_s, true, 61, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)), false, {}})};
         case InstanceCall::Cancel:
             return InstanceAnswer{1, u"nothing"_s, {}};
         case InstanceCall::Show:

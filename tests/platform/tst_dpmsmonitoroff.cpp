@@ -31,13 +31,21 @@ struct FakeServer
             calls << QStringLiteral("open");
             return display ? own() : nullptr;
         };
-        seam.queryExtension = [this](_XDisplay *d) { return record(d, QStringLiteral("query"), extension); };
-        seam.capable = [this](_XDisplay *d) { return record(d, QStringLiteral("capable"), capable); };
-        seam.enable = [this](_XDisplay *d) { return record(d, QStringLiteral("enable"), true); };
+        seam.queryExtension = [this](_XDisplay *d) {
+            return record(d, QStringLiteral("query"), extension);
+        };
+        seam.capable = [this](_XDisplay *d) {
+            return record(d, QStringLiteral("capable"), capable);
+        };
+        seam.enable = [this](_XDisplay *d) {
+            return record(d, QStringLiteral("enable"), true);
+        };
         seam.forceLevel = [this](_XDisplay *d, unsigned short level) {
             return record(d, QStringLiteral("force %1").arg(level), forceAccepted);
         };
-        seam.closeDisplay = [this](_XDisplay *d) { record(d, QStringLiteral("close"), true); };
+        seam.closeDisplay = [this](_XDisplay *d) {
+            record(d, QStringLiteral("close"), true);
+        };
         return seam;
     }
 
@@ -79,8 +87,8 @@ void TestDpmsMonitorOff::callPath_data()
         << QStringList{open, query, capable, QStringLiteral("enable"), QStringLiteral("force 3"), close} << QString();
     QTest::newRow("not X11") << false << true << true << true << QStringList{open} << NotX11;
     QTest::newRow("no DPMS extension") << true << false << true << true << QStringList{open, query, close} << NoDpms;
-    QTest::newRow("monitor not DPMS capable") << true << true << false << true
-                                              << QStringList{open, query, capable, close} << NoDpms;
+    QTest::newRow("monitor not DPMS capable")
+        << true << true << false << true << QStringList{open, query, capable, close} << NoDpms;
     QTest::newRow("forced level refused")
         << true << true << true << false
         << QStringList{open, query, capable, QStringLiteral("enable"), QStringLiteral("force 3"), close} << NoDpms;

@@ -47,7 +47,8 @@ Outcome perform(LinuxSystemActions &actions, ActionKind kind)
     // A second outcome would come right after the first.
     QTest::qWait(20);
     const QSignalSpy &reported = failed.isEmpty() ? succeeded : failed;
-    outcome.finished = arrived && succeeded.size() + failed.size() == 1 && reported.first().at(0).value<ActionKind>() == kind;
+    outcome.finished =
+        arrived && succeeded.size() + failed.size() == 1 && reported.first().at(0).value<ActionKind>() == kind;
     outcome.ok = !succeeded.isEmpty() && failed.isEmpty();
     if (!failed.isEmpty())
         outcome.reason = failed.first().at(1).toString();
@@ -257,8 +258,8 @@ void TestLinuxSystemActions::hangUpDeactivatesDialUpOnly_data()
     QTest::addColumn<QStringList>("types");
     QTest::addColumn<QList<int>>("deactivated"); // indices into types
 
-    QTest::newRow("pppoe beside ethernet") << QStringList{QStringLiteral("802-3-ethernet"), QStringLiteral("pppoe")}
-                                           << QList<int>{1};
+    QTest::newRow("pppoe beside ethernet")
+        << QStringList{QStringLiteral("802-3-ethernet"), QStringLiteral("pppoe")} << QList<int>{1};
     QTest::newRow("mobile broadband beside wifi")
         << QStringList{QStringLiteral("gsm"), QStringLiteral("802-11-wireless"), QStringLiteral("cdma")}
         << QList<int>{0, 2};
@@ -314,8 +315,8 @@ void TestLinuxSystemActions::failuresAreReported_data()
     QTest::newRow("logind absent, sleep") << Setup::NoLogind << ActionKind::Sleep << ServiceMissing;
     QTest::newRow("PowerOff denied") << Setup::PowerOffDenied << ActionKind::PowerOff << AccessDenied;
     QTest::newRow("lock outside any session") << Setup::NoSessionForProcess << ActionKind::Lock << NoSession;
-    QTest::newRow("log off: no session manager, no logind") << Setup::LogOffWithoutAnything << ActionKind::LogOff
-                                                            << ServiceMissing;
+    QTest::newRow("log off: no session manager, no logind")
+        << Setup::LogOffWithoutAnything << ActionKind::LogOff << ServiceMissing;
     QTest::newRow("NetworkManager absent") << Setup::NoNetworkManager << ActionKind::HangUp << ServiceMissing;
     QTest::newRow("only ethernet is up") << Setup::OnlyEthernet << ActionKind::HangUp << NoDialUp;
     QTest::newRow("nothing is up") << Setup::NoConnections << ActionKind::HangUp << NoDialUp;
@@ -372,19 +373,20 @@ void TestLinuxSystemActions::availability_data()
     QTest::addColumn<QString>("parameters");
     QTest::addColumn<QString>("reason"); // empty: available
 
-    QTest::newRow("CanPowerOff no") << ActionKind::PowerOff << QStringLiteral(R"({"CanPowerOff":"no"})") << AccessDenied;
-    QTest::newRow("CanPowerOff na") << ActionKind::PowerOff << QStringLiteral(R"({"CanPowerOff":"na"})") << NotSupported;
-    QTest::newRow("CanPowerOff challenge") << ActionKind::PowerOff << QStringLiteral(R"({"CanPowerOff":"challenge"})")
-                                           << QString();
+    QTest::newRow("CanPowerOff no") << ActionKind::PowerOff << QStringLiteral(R"({"CanPowerOff":"no"})")
+                                    << AccessDenied;
+    QTest::newRow("CanPowerOff na") << ActionKind::PowerOff << QStringLiteral(R"({"CanPowerOff":"na"})")
+                                    << NotSupported;
+    QTest::newRow("CanPowerOff challenge")
+        << ActionKind::PowerOff << QStringLiteral(R"({"CanPowerOff":"challenge"})") << QString();
     QTest::newRow("CanPowerOff yes") << ActionKind::PowerOff << QString() << QString();
     QTest::newRow("CanReboot no") << ActionKind::Restart << QStringLiteral(R"({"CanReboot":"no"})") << AccessDenied;
-    QTest::newRow("待机 asks CanSuspend") << ActionKind::Standby << QStringLiteral(R"({"CanSuspend":"na"})")
-                                         << NotSupported;
-    QTest::newRow("休眠 asks CanHibernate") << ActionKind::Hibernate
-                                           << QStringLiteral(R"({"CanHibernate":"na","CanSuspend":"yes"})")
-                                           << NotSupported;
-    QTest::newRow("睡眠 is not hibernate") << ActionKind::Sleep
-                                          << QStringLiteral(R"({"CanHibernate":"na","CanSuspend":"yes"})") << QString();
+    QTest::newRow("待机 asks CanSuspend")
+        << ActionKind::Standby << QStringLiteral(R"({"CanSuspend":"na"})") << NotSupported;
+    QTest::newRow("休眠 asks CanHibernate")
+        << ActionKind::Hibernate << QStringLiteral(R"({"CanHibernate":"na","CanSuspend":"yes"})") << NotSupported;
+    QTest::newRow("睡眠 is not hibernate")
+        << ActionKind::Sleep << QStringLiteral(R"({"CanHibernate":"na","CanSuspend":"yes"})") << QString();
 }
 
 void TestLinuxSystemActions::availability()
@@ -469,7 +471,8 @@ void TestLinuxSystemActions::notificationFallsBack()
     notifier.notify(QStringLiteral("Veltrano"), QStringLiteral("“锁定”未能执行：没有执行此操作的权限"));
 
     QVERIFY(shown.isEmpty()); // asynchronous: not inside notify()
-    TRY_COMPARE(shown, (QStringList{QStringLiteral("Veltrano"), QStringLiteral("“锁定”未能执行：没有执行此操作的权限")}));
+    TRY_COMPARE(shown,
+                (QStringList{QStringLiteral("Veltrano"), QStringLiteral("“锁定”未能执行：没有执行此操作的权限")}));
 }
 
 QTEST_GUILESS_MAIN(TestLinuxSystemActions)

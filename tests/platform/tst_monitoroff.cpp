@@ -81,14 +81,15 @@ void TestMonitorOff::order()
     if (mutterMode != NoMutter) {
         mutter = DBusMock::startObject(DBusMock::Bus::Session, MutterService, MutterPath, MutterService);
         QVERIFY2(mutter->isReady(), qPrintable(mutter->error()));
-        mutter->callMock(QStringLiteral("AddProperty"),
+        mutter->callMock(
+            QStringLiteral("AddProperty"),
             {MutterService, QStringLiteral("PowerSaveMode"), QVariant::fromValue(QDBusVariant(mutterMode))});
         QCOMPARE(powerSaveMode(), mutterMode);
     }
     std::unique_ptr<DBusMock> kglobalaccel;
     if (!kde.isEmpty()) {
-        kglobalaccel = DBusMock::startObject(
-            DBusMock::Bus::Session, KdeService, QStringLiteral("/component/org_kde_powerdevil"), KdeInterface);
+        kglobalaccel = DBusMock::startObject(DBusMock::Bus::Session, KdeService,
+                                             QStringLiteral("/component/org_kde_powerdevil"), KdeInterface);
         QVERIFY2(kglobalaccel->isReady(), qPrintable(kglobalaccel->error()));
         const QString code = kde == u"refuses" ? QStringLiteral("raise dbus.exceptions.DBusException('no', "
                                                                 "name='org.freedesktop.DBus.Error.AccessDenied')")
@@ -122,12 +123,20 @@ void TestMonitorOff::sway_data()
     QTest::addColumn<QByteArray>("replyFrame");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("done") << QByteArrayLiteral("i3-ipc" "\x12\0\0\0" "\0\0\0\0" R"([{"success":true}])")
+    QTest::newRow("done") << QByteArrayLiteral("i3-ipc"
+                                               "\x12\0\0\0"
+                                               "\0\0\0\0"
+                                               R"([{"success":true}])")
                           << QString();
-    QTest::newRow("refused") << QByteArrayLiteral("i3-ipc" "\x2c\0\0\0" "\0\0\0\0"
+    QTest::newRow("refused") << QByteArrayLiteral("i3-ipc"
+                                                  "\x2c\0\0\0"
+                                                  "\0\0\0\0"
                                                   R"([{"success":false,"error":"Unknown output"}])")
                              << QStringLiteral("系统调用失败（Unknown output）");
-    QTest::newRow("garbage") << QByteArrayLiteral("i3-ipc" "\x01\0\0\0" "\0\0\0\0" "{")
+    QTest::newRow("garbage") << QByteArrayLiteral("i3-ipc"
+                                                  "\x01\0\0\0"
+                                                  "\0\0\0\0"
+                                                  "{")
                              << QStringLiteral("系统调用失败（sway）");
 }
 
@@ -139,7 +148,10 @@ void TestMonitorOff::sway()
     if constexpr (std::endian::native != std::endian::little)
         QSKIP("the frames below are a little-endian host's");
 
-    const QByteArray command = QByteArrayLiteral("i3-ipc" "\x11\0\0\0" "\0\0\0\0" "output * dpms off");
+    const QByteArray command = QByteArrayLiteral("i3-ipc"
+                                                 "\x11\0\0\0"
+                                                 "\0\0\0\0"
+                                                 "output * dpms off");
     QTemporaryDir dir;
     QLocalServer server;
     const QString path = dir.filePath(QStringLiteral("sway-ipc.sock"));

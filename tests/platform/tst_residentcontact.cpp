@@ -109,7 +109,8 @@ void TestResidentContact::startStandIn(StandIn::Kind kind, bool withObject)
     m_standIn = new StandIn(kind);
     m_standIn->moveToThread(&m_thread);
     if (withObject)
-        QVERIFY(bus.registerObject(QLatin1String(InstanceObjectPath), m_standIn, QDBusConnection::ExportScriptableSlots));
+        QVERIFY(
+            bus.registerObject(QLatin1String(InstanceObjectPath), m_standIn, QDBusConnection::ExportScriptableSlots));
     QVERIFY(bus.registerService(Name));
     QVERIFY(nameOwned());
 }

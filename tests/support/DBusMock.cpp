@@ -1,8 +1,8 @@
 #include "DBusMock.h"
 
 #include <QDBusArgument>
-#include <QDBusMetaType>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -137,13 +137,15 @@ std::unique_ptr<DBusMock> DBusMock::logind(const QString &parametersJson)
 
 std::unique_ptr<DBusMock> DBusMock::networkManager()
 {
-    return startTemplate(Bus::System, QStringLiteral("networkmanager"), QStringLiteral("org.freedesktop.NetworkManager"),
+    return startTemplate(Bus::System, QStringLiteral("networkmanager"),
+                         QStringLiteral("org.freedesktop.NetworkManager"),
                          QStringLiteral("/org/freedesktop/NetworkManager"));
 }
 
 std::unique_ptr<DBusMock> DBusMock::notificationDaemon()
 {
-    return startTemplate(Bus::Session, QStringLiteral("notification_daemon"), QStringLiteral("org.freedesktop.Notifications"),
+    return startTemplate(Bus::Session, QStringLiteral("notification_daemon"),
+                         QStringLiteral("org.freedesktop.Notifications"),
                          QStringLiteral("/org/freedesktop/Notifications"));
 }
 
@@ -151,7 +153,8 @@ std::unique_ptr<DBusMock> DBusMock::startObject(Bus bus, const QString &service,
                                                 const QString &interface)
 {
     std::unique_ptr<DBusMock> mock(new DBusMock(bus, service, path));
-    mock->start({bus == Bus::System ? QStringLiteral("--system") : QStringLiteral("--session"), service, path, interface});
+    mock->start(
+        {bus == Bus::System ? QStringLiteral("--system") : QStringLiteral("--session"), service, path, interface});
     return mock;
 }
 
@@ -282,16 +285,17 @@ QStringList AddActiveConnections(const DBusMock &networkManager, const QStringLi
     for (const QString &type : types) {
         const QString name = type + QString::number(active.size());
         Settings settings;
-        settings[QStringLiteral("connection")] = QVariantMap{{QStringLiteral("id"), name}, {QStringLiteral("type"), type}};
+        settings[QStringLiteral("connection")] =
+            QVariantMap{{QStringLiteral("id"), name}, {QStringLiteral("type"), type}};
         settings[type] = QVariantMap{{QStringLiteral("username"), QStringLiteral("user")}};
-        const QString connection = networkManager
-                                       .call(QStringLiteral("org.freedesktop.NetworkManager.Settings"),
-                                             QStringLiteral("AddConnection"), {QVariant::fromValue(settings)},
-                                             QStringLiteral("/org/freedesktop/NetworkManager/Settings"))
-                                       .arguments()
-                                       .value(0)
-                                       .value<QDBusObjectPath>()
-                                       .path();
+        const QString connection =
+            networkManager
+                .call(QStringLiteral("org.freedesktop.NetworkManager.Settings"), QStringLiteral("AddConnection"),
+                      {QVariant::fromValue(settings)}, QStringLiteral("/org/freedesktop/NetworkManager/Settings"))
+                .arguments()
+                .value(0)
+                .value<QDBusObjectPath>()
+                .path();
         active << networkManager
                       .callMock(QStringLiteral("AddActiveConnection"),
                                 {QStringList{device}, connection, QStringLiteral("/"), name, 2u /* activated */})

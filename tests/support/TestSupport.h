@@ -48,12 +48,21 @@ class FakeWakeTimer final : public WakeTimer
 {
 public:
     explicit FakeWakeTimer(const FakeClock &clock, QObject *parent = nullptr)
-        : WakeTimer(parent), m_clock(clock)
+        : WakeTimer(parent)
+        , m_clock(clock)
     {
     }
 
-    void wakeAtBootMs(qint64 bootMs) override { m_kind = Kind::Boot; m_at = bootMs; }
-    void wakeAtWallMs(qint64 ms) override { m_kind = Kind::Wall; m_at = ms; }
+    void wakeAtBootMs(qint64 bootMs) override
+    {
+        m_kind = Kind::Boot;
+        m_at = bootMs;
+    }
+    void wakeAtWallMs(qint64 ms) override
+    {
+        m_kind = Kind::Wall;
+        m_at = ms;
+    }
     void cancel() override { m_kind = Kind::None; }
     bool isArmed() const override { return m_kind != Kind::None; }
 

@@ -6,22 +6,22 @@
 
 #include <QTest>
 
-#define TRY_VERIFY2_WITH_TIMEOUT(expr, message, timeoutMs)                                         \
-    do {                                                                                           \
-        (void)QTest::qWaitFor([&] { return static_cast<bool>(expr); }, timeoutMs);                 \
-        QVERIFY2(expr, message);                                                                   \
+#define TRY_VERIFY2_WITH_TIMEOUT(expr, message, timeoutMs)                                                             \
+    do {                                                                                                               \
+        (void)QTest::qWaitFor([&] { return static_cast<bool>(expr); }, timeoutMs);                                     \
+        QVERIFY2(expr, message);                                                                                       \
     } while (false)
 
-#define TRY_VERIFY_WITH_TIMEOUT(expr, timeoutMs)                                                   \
-    do {                                                                                           \
-        (void)QTest::qWaitFor([&] { return static_cast<bool>(expr); }, timeoutMs);                 \
-        QVERIFY(expr);                                                                             \
+#define TRY_VERIFY_WITH_TIMEOUT(expr, timeoutMs)                                                                       \
+    do {                                                                                                               \
+        (void)QTest::qWaitFor([&] { return static_cast<bool>(expr); }, timeoutMs);                                     \
+        QVERIFY(expr);                                                                                                 \
     } while (false)
 
-#define TRY_COMPARE_WITH_TIMEOUT(actual, expected, timeoutMs)                                      \
-    do {                                                                                           \
-        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, timeoutMs);                  \
-        QCOMPARE(actual, expected);                                                                \
+#define TRY_COMPARE_WITH_TIMEOUT(actual, expected, timeoutMs)                                                          \
+    do {                                                                                                               \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, timeoutMs);                                      \
+        QCOMPARE(actual, expected);                                                                                    \
     } while (false)
 
 #define TRY_VERIFY(expr) TRY_VERIFY_WITH_TIMEOUT(expr, 5000)

@@ -225,19 +225,18 @@ void TestAccessibility::tabWalk_data()
         << false << false << false
         << header + QStringList{u"cbxShutdownItem1"_s, u"seHour1"_s, u"seMinute1"_s, u"rbtn1"_s};
     QTest::newRow("schedule page, at a time")
-        << false << true << false
+        << false << true
+        << false
         // Within a picker Tab goes from field to field: year, month, day; hour, minute.
-        << header
-            + QStringList{u"cbxShutdownItem1"_s, u"dtpDate1"_s, u"dtpDate1"_s, u"dtpDate1"_s, u"dtpTime1"_s,
-                          u"dtpTime1"_s, u"rbtn2"_s};
+        << header + QStringList{u"cbxShutdownItem1"_s, u"dtpDate1"_s, u"dtpDate1"_s, u"dtpDate1"_s,
+                                u"dtpTime1"_s,         u"dtpTime1"_s, u"rbtn2"_s};
     QTest::newRow("settings page") << true << false << false
                                    << header
             + QStringList{u"cbxAStart1"_s, u"cbxShowtime1"_s, u"cbxTopLform1"_s, u"cbxLMinute1"_s};
     QTest::newRow("settings page, reminder on")
         << true << false << true
-        << header
-            + QStringList{u"cbxAStart1"_s, u"cbxShowtime1"_s, u"cbxTopLform1"_s, u"cbxScreen1"_s,
-                          u"cbxLMinuteSound1"_s, u"seLMinute1"_s, u"cbxLMinute1"_s};
+        << header + QStringList{u"cbxAStart1"_s,       u"cbxShowtime1"_s, u"cbxTopLform1"_s, u"cbxScreen1"_s,
+                                u"cbxLMinuteSound1"_s, u"seLMinute1"_s,   u"cbxLMinute1"_s};
 }
 
 void TestAccessibility::tabWalk()

@@ -81,8 +81,7 @@ private Q_SLOTS:
 private:
     // Lets the flash run until the frame of the phase is on screen; false when the phase
     // passed before the screen showed it (a very busy machine).
-    bool seePhase(const ScreenFrameFlasher &flasher, int phase, const QColor &colour,
-                  const QList<QColor> &before);
+    bool seePhase(const ScreenFrameFlasher &flasher, int phase, const QColor &colour, const QList<QColor> &before);
     static void waitWhilePhase(const ScreenFrameFlasher &flasher, int phase);
 
     bool wrongColour = false;
@@ -111,7 +110,7 @@ void TestFlashX11::cleanup()
 }
 
 bool TestFlashX11::seePhase(const ScreenFrameFlasher &flasher, int phase, const QColor &colour,
-                           const QList<QColor> &before)
+                            const QList<QColor> &before)
 {
     // The phase cannot change while no events are processed, so a look at the screen taken
     // while it still holds belongs to it. Until the frame of the phase is drawn the screen

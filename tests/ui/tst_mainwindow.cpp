@@ -35,8 +35,8 @@ constexpr int ByText = -1;
 
 bool samePicture(const QPixmap &a, const QPixmap &b)
 {
-    return !a.isNull() && a.toImage().convertToFormat(QImage::Format_ARGB32)
-                              == b.toImage().convertToFormat(QImage::Format_ARGB32);
+    return !a.isNull()
+        && a.toImage().convertToFormat(QImage::Format_ARGB32) == b.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 bool isRed(QColor c)
@@ -130,8 +130,12 @@ void TestMainWindow::inventory_data()
     QTest::addColumn<bool>("shown");
 
     const auto row = [](const char *name, const char *cls, QRect geometry, const QString &text, bool enabled,
-                        bool shown) { QTest::newRow(name) << QByteArray(cls) << geometry << text << enabled << shown; };
-    const auto at = [](int left, int top) { return QRect(left, top, ByText, ByText); };
+                        bool shown) {
+        QTest::newRow(name) << QByteArray(cls) << geometry << text << enabled << shown;
+    };
+    const auto at = [](int left, int top) {
+        return QRect(left, top, ByText, ByText);
+    };
 
     // Window level.
     row("Image1", "veltrano::PictureBox", {0, 0, 282, 403}, {}, true, true);
@@ -220,12 +224,14 @@ void TestMainWindow::startupState()
     for (int i = 0; i < list->count(); ++i)
         entries << list->itemText(i);
     // Written out: the catalogue the window fills the list from is what is under test.
-    QCOMPARE(entries, (QStringList{u"闹铃"_s, u"重启"_s, u"关机"_s, u"注销"_s, u"睡眠"_s, u"待机"_s, u"休眠"_s,
-                                   u"关显示器"_s, u"锁定"_s, u"断开ADSL"_s}));
+    QCOMPARE(entries,
+             (QStringList{u"闹铃"_s, u"重启"_s, u"关机"_s, u"注销"_s, u"睡眠"_s, u"待机"_s, u"休眠"_s, u"关显示器"_s,
+                          u"锁定"_s, u"断开ADSL"_s}));
     QCOMPARE(list->currentIndex(), 0);
     QCOMPARE(f->control<QWidget>("sbStopOverSound1")->toolTip(), u"停止闹铃"_s);
 
-    for (const char *name : {"cbxAStart1", "cbxShowtime1", "cbxTopLform1", "cbxLMinute1", "cbxLMinuteSound1", "cbxScreen1"})
+    for (const char *name :
+         {"cbxAStart1", "cbxShowtime1", "cbxTopLform1", "cbxLMinute1", "cbxLMinuteSound1", "cbxScreen1"})
         QVERIFY2(!f->control<QCheckBox>(name)->isChecked(), name);
 
     // Nothing runs: no tick armed, idle pictures, the tray at rest with its hint.
@@ -250,10 +256,10 @@ void TestMainWindow::startupState()
 void TestMainWindow::tabOrder_data()
 {
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("window") << QStringList{u"rbtnMinimize1"_s, u"rbtnClose1"_s, u"rbtnMission1"_s,
-                                           u"rbtnConfig1"_s, u"rbtnStartOrStop1"_s};
-    QTest::newRow("schedule page") << QStringList{u"cbxShutdownItem1"_s, u"seHour1"_s, u"seMinute1"_s,
-                                                  u"dtpDate1"_s, u"dtpTime1"_s, u"rbtn1"_s, u"rbtn2"_s};
+    QTest::newRow("window") << QStringList{u"rbtnMinimize1"_s, u"rbtnClose1"_s, u"rbtnMission1"_s, u"rbtnConfig1"_s,
+                                           u"rbtnStartOrStop1"_s};
+    QTest::newRow("schedule page") << QStringList{u"cbxShutdownItem1"_s, u"seHour1"_s, u"seMinute1"_s, u"dtpDate1"_s,
+                                                  u"dtpTime1"_s,         u"rbtn1"_s,   u"rbtn2"_s};
     QTest::newRow("settings page") << QStringList{u"cbxAStart1"_s, u"cbxShowtime1"_s, u"cbxTopLform1"_s,
                                                   u"GroupBox1"_s};
     QTest::newRow("reminder group") << QStringList{u"cbxScreen1"_s, u"cbxLMinuteSound1"_s, u"seLMinute1"_s,
@@ -314,18 +320,21 @@ void TestMainWindow::missionPageDrawing()
     QVERIFY(!canvas.isNull());
     const qreal dpr = canvas.devicePixelRatio();
     QCOMPARE(canvas.size(), QSize(265, 233) * dpr);
-    const auto pixel = [&](int x, int y) { return canvas.pixelColor(QPointF(x * dpr, y * dpr).toPoint()); };
+    const auto pixel = [&](int x, int y) {
+        return canvas.pixelColor(QPointF(x * dpr, y * dpr).toPoint());
+    };
 
     const QColor lineColour(42, 119, 199);
-    const QList<QPoint> onLines{{5, 35},  {90, 35},  {179, 35}, // rule under the countdown row
-                                {180, 7}, {180, 40}, {180, 63}, // upright
-                                {181, 6}, {220, 6},  {259, 6},  // top of the bracket
+    const QList<QPoint> onLines{{5, 35},   {90, 35},  {179, 35}, // rule under the countdown row
+                                {180, 7},  {180, 40}, {180, 63}, // upright
+                                {181, 6},  {220, 6},  {259, 6},  // top of the bracket
                                 {181, 64}, {220, 64}, {259, 64}};
     for (const QPoint &p : onLines)
         QVERIFY2(pixel(p.x(), p.y()) == lineColour, qPrintable(u"no line at %1,%2"_s.arg(p.x()).arg(p.y())));
 
     // Everything else is left to the page colour beneath.
-    const QList<QPoint> offLines{{2, 2}, {90, 20}, {90, 50}, {175, 20}, {185, 35}, {220, 30}, {264, 6}, {120, 150}, {5, 230}};
+    const QList<QPoint> offLines{{2, 2},    {90, 20}, {90, 50},   {175, 20}, {185, 35},
+                                 {220, 30}, {264, 6}, {120, 150}, {5, 230}};
     for (const QPoint &p : offLines)
         QVERIFY2(pixel(p.x(), p.y()).alpha() == 0, qPrintable(u"paint at %1,%2"_s.arg(p.x()).arg(p.y())));
 }
@@ -338,7 +347,9 @@ void TestMainWindow::configPageDrawing()
     QCOMPARE(canvas.devicePixelRatio(), 1.0);
     QCOMPARE(canvas.size(), QSize(265, 233));
 
-    const auto isBlack = [](QColor c) { return c.alpha() == 255 && c.red() < 40 && c.green() < 40 && c.blue() < 40; };
+    const auto isBlack = [](QColor c) {
+        return c.alpha() == 255 && c.red() < 40 && c.green() < 40 && c.blue() < 40;
+    };
     // Each heading rule: 3 pixels of black on its row, starting where the heading's text ends
     // and running 198 pixels.
     for (const int ruleY : {12, 167}) {
@@ -525,7 +536,8 @@ void TestMainWindow::overlayKeepsItsText()
         const QImage shot = overlay.grab().toImage();
         QCOMPARE(shot.size(), overlay.size() * overlay.devicePixelRatioF());
         const int red = countPixels(shot, shot.rect(), isRed);
-        const int black = countPixels(shot, shot.rect(), [](QColor c) { return c.red() < 20 && c.green() < 20 && c.blue() < 20; });
+        const int black =
+            countPixels(shot, shot.rect(), [](QColor c) { return c.red() < 20 && c.green() < 20 && c.blue() < 20; });
         QVERIFY2(red > 50, qPrintable(u"%1 red pixels"_s.arg(red)));
         QVERIFY(black > shot.width() * shot.height() / 2);
         // Hidden and shown again (as a tick that uncovers it would), still without a paint.

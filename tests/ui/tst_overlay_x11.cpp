@@ -164,16 +164,15 @@ void TestOverlayX11::overlayAbovePanel()
                 first = x;
         }
     }
-    const QByteArray inkAt = "red ink in columns " + QByteArray::number(first) + " to "
-        + QByteArray::number(last) + " of " + QByteArray::number(seen.width());
+    const QByteArray inkAt = "red ink in columns " + QByteArray::number(first) + " to " + QByteArray::number(last)
+        + " of " + QByteArray::number(seen.width());
     QVERIFY2(first > 0 && first <= 6, inkAt.constData());
     QVERIFY2(last < seen.width() - 1 && last >= seen.width() - 8, inkAt.constData());
 }
 
 void TestOverlayX11::overlayStaysOnTop()
 {
-    if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty()
-        || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+    if (QStandardPaths::findExecutable(u"xprop"_s).isEmpty() || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
         QSKIP("xprop or xdotool is not installed");
     TfMessage1 &overlay = *f->overlay;
     overlay.PaintRemaining(u"00:00:30"_s);

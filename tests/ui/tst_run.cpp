@@ -37,8 +37,8 @@ QDateTime halfPastNoonMinute()
 
 bool samePicture(const QPixmap &a, const QPixmap &b)
 {
-    return !a.isNull() && a.toImage().convertToFormat(QImage::Format_ARGB32)
-                              == b.toImage().convertToFormat(QImage::Format_ARGB32);
+    return !a.isNull()
+        && a.toImage().convertToFormat(QImage::Format_ARGB32) == b.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -231,7 +231,9 @@ void TestRun::countdownFires()
     const auto look = [this, &setBackAtAction] {
         setBackAtAction = f->control<QWidget>("seMinute1")->isEnabled() && digits() == u"00:01:00"_s;
     };
-    f->actions.onPerform = [&look](ActionKind) { look(); };
+    f->actions.onPerform = [&look](ActionKind) {
+        look();
+    };
     f->alarmSound.onPlay = look;
     QCOMPARE(f->advance(1), 1);
     f->actions.onPerform = nullptr;

@@ -29,7 +29,8 @@ namespace {
 
 const QString TargetTooSoon = u"目标时间必需比当前时间多6分钟！"_s;
 const QString DurationTooShort = u"时间不能小于1分钟"_s;
-const QString StartRefused = u"请输入正确的时间\r\n\r\n1：倒计时时间最小为1分钟；\r\n2：指定时间必须比当前时间多6分钟。"_s;
+const QString StartRefused =
+    u"请输入正确的时间\r\n\r\n1：倒计时时间最小为1分钟；\r\n2：指定时间必须比当前时间多6分钟。"_s;
 
 // 1 May 2024, 12:00:30.
 QDateTime halfPastNoonMinute()
@@ -323,7 +324,6 @@ void TestSchedule::reminderCheckBox()
     }
 }
 
-
 void TestSchedule::forwardedCountdowns_data()
 {
     QTest::addColumn<QString>("first");
@@ -370,7 +370,8 @@ void TestSchedule::forwardedDuringRun()
 
     QCOMPARE(apply({u"--action"_s, u"关机"_s, u"--in"_s, u"1m"_s, u"--start"_s}).status, 0);
     QVERIFY(IsRunning());
-    const ScheduleStatus status = ScheduleFromMap(f->window->AnswerInstanceRequest({InstanceCall::Status, {}}).schedule);
+    const ScheduleStatus status =
+        ScheduleFromMap(f->window->AnswerInstanceRequest({InstanceCall::Status, {}}).schedule);
     QCOMPARE(status, (ScheduleStatus{true, u"关机"_s, true, 60, halfPastNoonMinute().addSecs(60), false, {}}));
 
     // The inputs and the start are locked during the run; nothing of the request is applied.

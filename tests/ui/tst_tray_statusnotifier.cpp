@@ -9,8 +9,8 @@
 #include "SkinButton.h"
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
-#include "WindowFixture.h"
 #include "TryMacros.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -43,14 +43,15 @@ std::unique_ptr<DBusMock> StartWatcher()
     if (!watcher->isReady())
         return watcher;
     watcher->callMock(u"AddProperties"_s,
-        {WatcherInterface,
-            QVariantMap{{u"IsStatusNotifierHostRegistered"_s, true}, {u"ProtocolVersion"_s, 0},
-                {u"RegisteredStatusNotifierItems"_s, QStringList()}}});
+                      {WatcherInterface,
+                       QVariantMap{{u"IsStatusNotifierHostRegistered"_s, true},
+                                   {u"ProtocolVersion"_s, 0},
+                                   {u"RegisteredStatusNotifierItems"_s, QStringList()}}});
     watcher->addMethod(WatcherInterface, u"RegisterStatusNotifierItem"_s, u"s"_s, {}, {});
     watcher->addMethod(WatcherInterface, u"RegisterStatusNotifierHost"_s, u"s"_s, {}, {});
     // As a panel's watcher does once its host is up.
-    watcher->callMock(
-        u"EmitSignal"_s, {WatcherInterface, u"StatusNotifierHostRegistered"_s, QString(), QVariantList()});
+    watcher->callMock(u"EmitSignal"_s,
+                      {WatcherInterface, u"StatusNotifierHostRegistered"_s, QString(), QVariantList()});
     return watcher;
 }
 
@@ -67,7 +68,7 @@ QString RegisteredItem(const DBusMock &watcher)
 // A call to an object of this same process: waited for with the event loop running, as the
 // object answers from it.
 QDBusMessage CallItem(const QString &service, const QString &path, const QString &interface, const QString &method,
-    const QVariantList &arguments = {})
+                      const QVariantList &arguments = {})
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
@@ -199,8 +200,8 @@ void TestTrayStatusNotifier::registersWhenAWatcherComesLater()
     QVERIFY(f->window->trayIcon()->isAvailable());
 
     // The item carries the program's frame, its hint and a menu of its own.
-    const QDBusMessage menu = CallItem(
-        m_item, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s, {ItemInterface, u"Menu"_s});
+    const QDBusMessage menu = CallItem(m_item, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+                                       {ItemInterface, u"Menu"_s});
     QCOMPARE(menu.type(), QDBusMessage::ReplyMessage);
     const QString menuPath = menu.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
     QVERIFY2(!menuPath.isEmpty() && menuPath != u"/NO_DBUSMENU", qPrintable(menuPath));
@@ -258,7 +259,7 @@ QDBusMessage TestTrayStatusNotifier::clickEntry(const QString &label)
     for (const MenuEntry &entry : menuEntries()) {
         if (entry.label == label) {
             return CallItem(m_item, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s, u"Event"_s,
-                {entry.id, u"clicked"_s, QVariant::fromValue(QDBusVariant(0)), 0u});
+                            {entry.id, u"clicked"_s, QVariant::fromValue(QDBusVariant(0)), 0u});
         }
     }
     return {};
@@ -284,7 +285,7 @@ void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
     QVERIFY(!m_item.isEmpty());
     const auto toolTip = [this]() -> QString {
         const QDBusMessage reply = CallItem(m_item, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s,
-            u"Get"_s, {ItemInterface, u"ToolTip"_s});
+                                            u"Get"_s, {ItemInterface, u"ToolTip"_s});
         // (sa(iiay)ss): icon name, icon pixmaps, title, text.
         const QDBusArgument tip = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
         QString icon, title, text;

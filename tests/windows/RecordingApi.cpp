@@ -92,9 +92,9 @@ BOOL WINAPI FakeAdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIV
         privileges += "}";
     }
     const std::string returned = returnLength ? std::to_string(*returnLength) : "null";
-    const bool ok = Record("AdjustTokenPrivileges", Handle(token) + ", " + Bool(disableAll) + ", " + privileges + ", "
-                                                        + std::to_string(bufferLength) + ", " + Handle(previous) + ", "
-                                                        + returned);
+    const bool ok = Record("AdjustTokenPrivileges",
+                           Handle(token) + ", " + Bool(disableAll) + ", " + privileges + ", "
+                               + std::to_string(bufferLength) + ", " + Handle(previous) + ", " + returned);
     if (ok)
         SetLastError(ERROR_SUCCESS);
     return ok;
@@ -122,9 +122,9 @@ LRESULT WINAPI FakeSendMessageTimeoutW(HWND window, UINT message, WPARAM wParam,
 {
     if (result)
         *result = 0;
-    return Record("SendMessageTimeoutW", Handle(window) + ", " + Hex(message) + ", " + Hex(wParam) + ", "
-                                             + std::to_string(lParam) + ", " + Hex(flags) + ", "
-                                             + std::to_string(timeoutMs))
+    return Record("SendMessageTimeoutW",
+                  Handle(window) + ", " + Hex(message) + ", " + Hex(wParam) + ", " + std::to_string(lParam) + ", "
+                      + Hex(flags) + ", " + std::to_string(timeoutMs))
         ? 1
         : 0;
 }
@@ -234,7 +234,8 @@ LONG_PTR WINAPI FakeGetWindowLongPtrW(HWND window, int index)
 
 LONG_PTR WINAPI FakeSetWindowLongPtrW(HWND window, int index, LONG_PTR value)
 {
-    return Record("SetWindowLongPtrW", Handle(window) + ", " + std::to_string(index) + ", " + Hex(static_cast<unsigned long long>(value)))
+    return Record("SetWindowLongPtrW",
+                  Handle(window) + ", " + std::to_string(index) + ", " + Hex(static_cast<unsigned long long>(value)))
         ? WS_EX_APPWINDOW | WS_EX_TOPMOST
         : 0;
 }

@@ -53,11 +53,11 @@ std::vector<ActionCase> ActionCases()
          {"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, SetSuspendState)",
           "SetSuspendState(TRUE, FALSE, FALSE)", "FreeLibrary(PowrProf)"}},
         // WM_SYSCOMMAND, SC_MONITORPOWER, 2 = off; a hung window is passed over.
-        {"MonitorOff",
-         OsAction::MonitorOff,
-         {"SendMessageTimeoutW(HWND_BROADCAST, 0x112, 0xF170, 2, 0x2, 2000)"}},
+        {"MonitorOff", OsAction::MonitorOff, {"SendMessageTimeoutW(HWND_BROADCAST, 0x112, 0xF170, 2, 0x2, 2000)"}},
         // USER32.DLL is already there: nothing is loaded or released.
-        {"Lock", OsAction::Lock, {"GetModuleHandleW(USER32.DLL)", "GetProcAddress(user32, LockWorkStation)", "LockWorkStation()"}},
+        {"Lock",
+         OsAction::Lock,
+         {"GetModuleHandleW(USER32.DLL)", "GetProcAddress(user32, LockWorkStation)", "LockWorkStation()"}},
         {"HangUp",
          OsAction::HangUp,
          {"LoadLibraryW(wininet.dll)", "GetProcAddress(wininet, InternetHangUp)", "InternetHangUp(0, 0)",
@@ -95,10 +95,9 @@ TEST(ExitSystem, EveryStepIsMadeWhenThePrivilegeStepsFail)
     recorder.failing() = {"OpenProcessToken", "LookupPrivilegeValueW", "AdjustTokenPrivileges"};
     const Win32Result result = ExitSystem(recorder.api(), 0);
     // No token was opened, so none is closed; the power call is made all the same.
-    EXPECT_EQ(recorder.calls(), (Calls{"OpenProcessToken(process, 0xF00FF)",
-                                       "LookupPrivilegeValueW(null, SeShutdownPrivilege)",
-                                       "AdjustTokenPrivileges(null, FALSE, {1, 0:0/2}, 0, null, 0)",
-                                       "ExitWindowsEx(0xD, 0)"}));
+    EXPECT_EQ(recorder.calls(),
+              (Calls{"OpenProcessToken(process, 0xF00FF)", "LookupPrivilegeValueW(null, SeShutdownPrivilege)",
+                     "AdjustTokenPrivileges(null, FALSE, {1, 0:0/2}, 0, null, 0)", "ExitWindowsEx(0xD, 0)"}));
     // The power call went through: that is what counts.
     EXPECT_TRUE(result.ok);
 }
@@ -112,10 +111,9 @@ TEST(ExitSystem, APrivilegeFailureIsTheResultOfAKindWithoutACall)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.code, DWORD(ERROR_NO_SUCH_PRIVILEGE));
     // The privilege is still asked for, with the identifier left empty by the failed lookup.
-    EXPECT_EQ(recorder.calls(), (Calls{"OpenProcessToken(process, 0xF00FF)",
-                                       "LookupPrivilegeValueW(null, SeShutdownPrivilege)",
-                                       "AdjustTokenPrivileges(token, FALSE, {1, 0:0/2}, 0, null, 0)",
-                                       "CloseHandle(token)"}));
+    EXPECT_EQ(recorder.calls(),
+              (Calls{"OpenProcessToken(process, 0xF00FF)", "LookupPrivilegeValueW(null, SeShutdownPrivilege)",
+                     "AdjustTokenPrivileges(token, FALSE, {1, 0:0/2}, 0, null, 0)", "CloseHandle(token)"}));
 }
 
 // Each failing call, and what the action reports: the system's own text for the error.
@@ -135,13 +133,22 @@ std::vector<FailureCase> FailureCases()
          Then(PrivilegeSteps, {"ExitWindowsEx(0xD, 0)"})},
         {"StandbyRefused", OsAction::Standby, "SetSystemPowerState", ERROR_ACCESS_DENIED,
          Then(PrivilegeSteps, {"SetSystemPowerState(TRUE, TRUE)"})},
-        {"SleepRefused", OsAction::Sleep, "SetSuspendState", ERROR_ACCESS_DENIED,
+        {"SleepRefused",
+         OsAction::Sleep,
+         "SetSuspendState",
+         ERROR_ACCESS_DENIED,
          {"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, SetSuspendState)",
           "SetSuspendState(FALSE, FALSE, FALSE)", "FreeLibrary(PowrProf)"}},
         {"NoPowrProf", OsAction::Hibernate, "LoadLibraryW", ERROR_MOD_NOT_FOUND, {"LoadLibraryW(PowrProf.dll)"}},
-        {"LockRefused", OsAction::Lock, "LockWorkStation", ERROR_ACCESS_DENIED,
+        {"LockRefused",
+         OsAction::Lock,
+         "LockWorkStation",
+         ERROR_ACCESS_DENIED,
          {"GetModuleHandleW(USER32.DLL)", "GetProcAddress(user32, LockWorkStation)", "LockWorkStation()"}},
-        {"BroadcastFailed", OsAction::MonitorOff, "SendMessageTimeoutW", ERROR_TIMEOUT,
+        {"BroadcastFailed",
+         OsAction::MonitorOff,
+         "SendMessageTimeoutW",
+         ERROR_TIMEOUT,
          {"SendMessageTimeoutW(HWND_BROADCAST, 0x112, 0xF170, 2, 0x2, 2000)"}},
     };
 }
@@ -180,8 +187,9 @@ TEST(SuspendSystem, ReleasesTheLibraryWhenTheEntryPointIsMissing)
     Recorder recorder;
     recorder.missing() = {"SetSuspendState"};
     const Win32Result result = SuspendSystem(recorder.api(), true);
-    EXPECT_EQ(recorder.calls(), (Calls{"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, SetSuspendState)",
-                                       "FreeLibrary(PowrProf)"}));
+    EXPECT_EQ(
+        recorder.calls(),
+        (Calls{"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, SetSuspendState)", "FreeLibrary(PowrProf)"}));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.code, DWORD(ERROR_PROC_NOT_FOUND));
 }
@@ -191,9 +199,9 @@ TEST(LockComputer, LoadsAndReleasesUser32WhenTheProcessHasNotLoadedIt)
     Recorder recorder;
     recorder.failing() = {"GetModuleHandleW"};
     EXPECT_TRUE(LockComputer(recorder.api()).ok);
-    EXPECT_EQ(recorder.calls(), (Calls{"GetModuleHandleW(USER32.DLL)", "LoadLibraryW(USER32.DLL)",
-                                       "GetProcAddress(user32, LockWorkStation)", "LockWorkStation()",
-                                       "FreeLibrary(user32)"}));
+    EXPECT_EQ(recorder.calls(),
+              (Calls{"GetModuleHandleW(USER32.DLL)", "LoadLibraryW(USER32.DLL)",
+                     "GetProcAddress(user32, LockWorkStation)", "LockWorkStation()", "FreeLibrary(user32)"}));
 }
 
 TEST(LockComputer, NoUser32AtAllIsAFailure)
@@ -223,11 +231,11 @@ TEST(PowerState, AllowedIsAskedOfPowrProf)
     Recorder recorder;
     EXPECT_EQ(IsPowerStateAllowed(recorder.api(), false), std::optional<bool>(true));
     EXPECT_EQ(IsPowerStateAllowed(recorder.api(), true), std::optional<bool>(true));
-    EXPECT_EQ(recorder.calls(),
-              (Calls{"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, IsPwrSuspendAllowed)",
-                     "IsPwrSuspendAllowed()", "FreeLibrary(PowrProf)", "LoadLibraryW(PowrProf.dll)",
-                     "GetProcAddress(PowrProf, IsPwrHibernateAllowed)", "IsPwrHibernateAllowed()",
-                     "FreeLibrary(PowrProf)"}));
+    EXPECT_EQ(
+        recorder.calls(),
+        (Calls{"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, IsPwrSuspendAllowed)", "IsPwrSuspendAllowed()",
+               "FreeLibrary(PowrProf)", "LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, IsPwrHibernateAllowed)",
+               "IsPwrHibernateAllowed()", "FreeLibrary(PowrProf)"}));
 
     recorder.calls().clear();
     recorder.failing() = {"IsPwrHibernateAllowed"};

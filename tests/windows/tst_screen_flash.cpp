@@ -195,17 +195,20 @@ TEST_F(ScreenFlash, DrawsRedThenGreenThenErasesTheFrame)
     const std::string h = std::to_string(m_height);
     const std::vector<std::string> expected = {
         "GetDC(null)",
-        "GetSystemMetrics(0)", "GetSystemMetrics(1)",
-        "CreatePen(0, 3, 0xFF)",  // PS_SOLID, 3 pixels, red
+        "GetSystemMetrics(0)",
+        "GetSystemMetrics(1)",
+        "CreatePen(0, 3, 0xFF)", // PS_SOLID, 3 pixels, red
         "Rectangle(0, 0, " + w + ", " + h + ")",
         "Sleep(100)",
-        "GetSystemMetrics(0)", "GetSystemMetrics(1)",
+        "GetSystemMetrics(0)",
+        "GetSystemMetrics(1)",
         "CreatePen(0, 3, 0xFF00)", // green
         "Rectangle(0, 0, " + w + ", " + h + ")",
         "Sleep(100)",
         "ReleaseDC(null)",
         // The size is read once more, then the windows under the four edges repaint them.
-        "GetSystemMetrics(0)", "GetSystemMetrics(1)",
+        "GetSystemMetrics(0)",
+        "GetSystemMetrics(1)",
         Strip(0, 0, m_width, 4),
         Strip(0, m_height - 4, m_width, m_height),
         Strip(0, 0, 4, m_height),
@@ -240,9 +243,10 @@ TEST_F(ScreenFlash, EachStepUsesTheScreenSizeReadJustBeforeIt)
         if (call.rfind("Rectangle", 0) == 0 || call.rfind("RedrawWindow", 0) == 0)
             sized.push_back(call);
     }
-    EXPECT_EQ(sized, (std::vector<std::string>{"Rectangle(0, 0, 1920, 1080)", "Rectangle(0, 0, 1280, 1024)",
-                                               Strip(0, 0, 800, 4), Strip(0, 596, 800, 600), Strip(0, 0, 4, 600),
-                                               Strip(796, 0, 800, 600)}));
+    EXPECT_EQ(
+        sized,
+        (std::vector<std::string>{"Rectangle(0, 0, 1920, 1080)", "Rectangle(0, 0, 1280, 1024)", Strip(0, 0, 800, 4),
+                                  Strip(0, 596, 800, 600), Strip(0, 0, 4, 600), Strip(796, 0, 800, 600)}));
 }
 
 TEST_F(ScreenFlash, StartReturnsAtOnceAndFlashesOnAThreadOfItsOwn)

@@ -78,7 +78,6 @@ TEST(CloseRequests, SeenWhileWaitingAndLeftInTheQueue)
         ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), close, 0, 0));
         EXPECT_TRUE(CloseRequestPending(RealWin32Api())) << close;
         EXPECT_TRUE(CloseRequestPending(RealWin32Api())) << "still there for the program to handle";
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {}
     }
 }

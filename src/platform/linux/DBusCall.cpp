@@ -10,15 +10,13 @@
 
 namespace veltrano {
 
-void WhenFinished(const QDBusPendingCall &call, QObject *context,
-                  std::function<void(const QDBusPendingCall &)> handler)
+void WhenFinished(const QDBusPendingCall &call, QObject *context, std::function<void(const QDBusPendingCall &)> handler)
 {
     auto *watcher = new QDBusPendingCallWatcher(call, context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, handler = std::move(handler)] {
-                         watcher->deleteLater();
-                         handler(*watcher);
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, handler = std::move(handler)] {
+        watcher->deleteLater();
+        handler(*watcher);
+    });
 }
 
 ActionOutcome OutcomeOfCall(const QDBusPendingCall &call)
@@ -26,8 +24,8 @@ ActionOutcome OutcomeOfCall(const QDBusPendingCall &call)
     return call.isError() ? ActionOutcome::failure(reasons::forDBusError(call.error())) : ActionOutcome::success();
 }
 
-void GetProperty(const QDBusConnection &bus, const QString &service, const QString &path,
-                 const QString &interface, const QString &name, QObject *context,
+void GetProperty(const QDBusConnection &bus, const QString &service, const QString &path, const QString &interface,
+                 const QString &name, QObject *context,
                  std::function<void(const QDBusPendingCall &, const QVariant &)> handler)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(
@@ -47,10 +45,9 @@ void GetProperty(const QDBusConnection &bus, const QString &service, const QStri
 void AskNameHasOwner(const QDBusConnection &bus, const QString &name, QObject *context,
                      std::function<void(bool owned)> handler)
 {
-    QDBusMessage hasOwner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                           QStringLiteral("/org/freedesktop/DBus"),
-                                                           QStringLiteral("org.freedesktop.DBus"),
-                                                           QStringLiteral("NameHasOwner"));
+    QDBusMessage hasOwner =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     hasOwner << name;
     WhenFinished(bus.asyncCall(hasOwner), context, [handler = std::move(handler)](const QDBusPendingCall &call) {
         const QDBusPendingReply<bool> owned(call);

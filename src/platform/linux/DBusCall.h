@@ -21,8 +21,8 @@ void WhenFinished(const QDBusPendingCall &call, QObject *context,
 ActionOutcome OutcomeOfCall(const QDBusPendingCall &call);
 
 // Asks org.freedesktop.DBus.Properties.Get and hands the value (or the error) to handler.
-void GetProperty(const QDBusConnection &bus, const QString &service, const QString &path,
-                 const QString &interface, const QString &name, QObject *context,
+void GetProperty(const QDBusConnection &bus, const QString &service, const QString &path, const QString &interface,
+                 const QString &name, QObject *context,
                  std::function<void(const QDBusPendingCall &, const QVariant &)> handler);
 
 // Asks the bus whether name has an owner now (no service is started for it) and hands the

@@ -46,10 +46,7 @@ public:
     bool released = false;
 
 public Q_SLOTS:
-    Q_SCRIPTABLE int Show(QString &message)
-    {
-        return answer({InstanceCall::Show, {}}, message).status;
-    }
+    Q_SCRIPTABLE int Show(QString &message) { return answer({InstanceCall::Show, {}}, message).status; }
 
     Q_SCRIPTABLE int Apply(const QStringList &arguments, QString &message)
     {
@@ -77,10 +74,7 @@ public Q_SLOTS:
         return answered.schedule;
     }
 
-    Q_SCRIPTABLE int Cancel(QString &message)
-    {
-        return answer({InstanceCall::Cancel, {}}, message).status;
-    }
+    Q_SCRIPTABLE int Cancel(QString &message) { return answer({InstanceCall::Cancel, {}}, message).status; }
 
 private:
     InstanceAnswer answer(const InstanceRequest &request, QString &message)
@@ -107,8 +101,9 @@ private:
         const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
         if (uid.isValid() && uid.value() == ::getuid())
             return true;
-        sendErrorReply(AccessDenied, QStringLiteral("this Veltrano runs for another user; only its own user may "
-                                                    "reach it"));
+        sendErrorReply(AccessDenied,
+                       QStringLiteral("this Veltrano runs for another user; only its own user may "
+                                      "reach it"));
         return false;
     }
 };

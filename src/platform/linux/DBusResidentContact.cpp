@@ -32,8 +32,8 @@ QString methodName(InstanceCall call, bool activated)
 
 InstanceAnswer unexpected(const QString &what)
 {
-    return {1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read (%1)\n").arg(what),
-            {}};
+    return {
+        1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read (%1)\n").arg(what), {}};
 }
 
 InstanceAnswer statusAndText(const QString &method, const QList<QVariant> &values)
@@ -60,9 +60,9 @@ InstanceAnswer readReply(InstanceCall call, const QList<QVariant> &values)
 
 QDBusMessage busCall(const QString &method, const QString &name)
 {
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), method);
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), method);
     ask << name;
     return ask;
 }
@@ -82,17 +82,19 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         const QString why = bus.lastError().message();
-        return {ResidentContact::Outcome::NoChannel, {},
+        return {ResidentContact::Outcome::NoChannel,
+                {},
                 QStringLiteral("no session bus") + (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why))};
     }
     const QString noOwner = QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
     // A bus may let other users in: the arguments go only to a copy of this user's.
-    const QDBusMessage owner = bus.call(busCall(QStringLiteral("GetConnectionUnixUser"), name), QDBus::Block,
-                                        ReplyTimeoutMs);
+    const QDBusMessage owner =
+        bus.call(busCall(QStringLiteral("GetConnectionUnixUser"), name), QDBus::Block, ReplyTimeoutMs);
     if (owner.type() == QDBusMessage::ErrorMessage && owner.errorName() == noOwner)
         return {ResidentContact::Outcome::NoResident, {}, {}};
     if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().value(0).toUInt() != ::getuid()) {
-        return {ResidentContact::Outcome::Foreign, {},
+        return {ResidentContact::Outcome::Foreign,
+                {},
                 owner.type() == QDBusMessage::ReplyMessage
                     ? QStringLiteral("%1 on the session bus belongs to a program of another user (uid %2)")
                           .arg(name)
@@ -100,9 +102,9 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
                     : QStringLiteral("the session bus does not say who owns %1 (%2)").arg(name, owner.errorMessage())};
     }
     const auto callWith = [&](bool activated) {
-        QDBusMessage call = QDBusMessage::createMethodCall(name, QLatin1String(InstanceObjectPath),
-                                                           QLatin1String(InstanceInterface),
-                                                           methodName(request.call, activated));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(name, QLatin1String(InstanceObjectPath), QLatin1String(InstanceInterface),
+                                           methodName(request.call, activated));
         // Nothing is started on the bus's behalf: no copy running means this launch is the first.
         call.setAutoStartService(false);
         if (request.call == InstanceCall::Apply)
@@ -111,8 +113,8 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
             call << request.activation;
         return bus.call(call, QDBus::Block, ReplyTimeoutMs);
     };
-    const bool activated = !request.activation.isEmpty()
-                           && (request.call == InstanceCall::Show || request.call == InstanceCall::Apply);
+    const bool activated =
+        !request.activation.isEmpty() && (request.call == InstanceCall::Show || request.call == InstanceCall::Apply);
     QDBusMessage reply = callWith(activated);
     // A running copy of an older version knows only the plain methods.
     if (activated && reply.errorName() == QDBusError::errorString(QDBusError::UnknownMethod))
@@ -131,9 +133,10 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
         // answers NoReply; its name is gone by then, and this launch becomes the first.
         if (!nameHasOwner(bus, name))
             return {ResidentContact::Outcome::NoResident, {}, {}};
-        return {ResidentContact::Outcome::Answered,
-                {1, QStringLiteral("veltrano: the running Veltrano cannot be reached: %1\n").arg(reply.errorMessage()), {}},
-                {}};
+        return {
+            ResidentContact::Outcome::Answered,
+            {1, QStringLiteral("veltrano: the running Veltrano cannot be reached: %1\n").arg(reply.errorMessage()), {}},
+            {}};
     }
     const InstanceAnswer answer = readReply(request.call, reply.arguments());
     if (answer.status == ResidentQuitting)

@@ -30,10 +30,11 @@ void DesktopNotifier::notify(const QString &title, const QString &body)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // app name, replaces id, icon, summary, body, actions, hints, expiry (-1: the server's default).
     message << m_appName << quint32(0) << m_iconName << title << body << QStringList() << QVariantMap() << qint32(-1);
-    WhenFinished(QDBusConnection::sessionBus().asyncCall(message, NotifyTimeoutMs), this, [this, title, body](const QDBusPendingCall &call) {
-        if (call.isError())
-            fallBack(title, body);
-    });
+    WhenFinished(QDBusConnection::sessionBus().asyncCall(message, NotifyTimeoutMs), this,
+                 [this, title, body](const QDBusPendingCall &call) {
+                     if (call.isError())
+                         fallBack(title, body);
+                 });
 }
 
 } // namespace veltrano

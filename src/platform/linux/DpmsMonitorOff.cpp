@@ -15,16 +15,26 @@ static_assert(DpmsOffLevel == DPMSModeOff);
 DpmsCalls DpmsCalls::xlib()
 {
     DpmsCalls calls;
-    calls.openDisplay = [] { return XOpenDisplay(nullptr); };
+    calls.openDisplay = [] {
+        return XOpenDisplay(nullptr);
+    };
     calls.queryExtension = [](Display *display) {
         int eventBase = 0;
         int errorBase = 0;
         return DPMSQueryExtension(display, &eventBase, &errorBase) != 0;
     };
-    calls.capable = [](Display *display) { return DPMSCapable(display) != 0; };
-    calls.enable = [](Display *display) { return DPMSEnable(display) != 0; };
-    calls.forceLevel = [](Display *display, unsigned short level) { return DPMSForceLevel(display, level) != 0; };
-    calls.closeDisplay = [](Display *display) { XCloseDisplay(display); };
+    calls.capable = [](Display *display) {
+        return DPMSCapable(display) != 0;
+    };
+    calls.enable = [](Display *display) {
+        return DPMSEnable(display) != 0;
+    };
+    calls.forceLevel = [](Display *display, unsigned short level) {
+        return DPMSForceLevel(display, level) != 0;
+    };
+    calls.closeDisplay = [](Display *display) {
+        XCloseDisplay(display);
+    };
     return calls;
 }
 

@@ -15,12 +15,12 @@ inline constexpr unsigned short DpmsOffLevel = 3;
 // The X11 calls that turn the monitor off, replaceable so that a test can watch them.
 struct DpmsCalls
 {
-    std::function<_XDisplay *()> openDisplay;                           // XOpenDisplay(nullptr)
-    std::function<bool(_XDisplay *)> queryExtension;                    // DPMSQueryExtension
-    std::function<bool(_XDisplay *)> capable;                           // DPMSCapable
-    std::function<bool(_XDisplay *)> enable;                            // DPMSEnable
+    std::function<_XDisplay *()> openDisplay;                          // XOpenDisplay(nullptr)
+    std::function<bool(_XDisplay *)> queryExtension;                   // DPMSQueryExtension
+    std::function<bool(_XDisplay *)> capable;                          // DPMSCapable
+    std::function<bool(_XDisplay *)> enable;                           // DPMSEnable
     std::function<bool(_XDisplay *, unsigned short level)> forceLevel; // DPMSForceLevel
-    std::function<void(_XDisplay *)> closeDisplay;                      // XCloseDisplay, which flushes
+    std::function<void(_XDisplay *)> closeDisplay;                     // XCloseDisplay, which flushes
 
     // The real ones, from libX11 and libXext.
     static DpmsCalls xlib();

@@ -24,7 +24,8 @@ void KdeMonitorOff::turnOff(QObject *context, MonitorOffHandler done)
             return;
         }
         QDBusMessage press = QDBusMessage::createMethodCall(Service, QStringLiteral("/component/org_kde_powerdevil"),
-            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"));
+                                                            QStringLiteral("org.kde.kglobalaccel.Component"),
+                                                            QStringLiteral("invokeShortcut"));
         press << QStringLiteral("Turn Off Screen");
         WhenFinished(bus.asyncCall(press), context, [done](const QDBusPendingCall &reply) {
             done(reply.isError() ? MonitorOffAttempt::failed(reasons::forDBusError(reply.error()))

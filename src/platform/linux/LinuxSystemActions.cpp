@@ -36,7 +36,9 @@ void LinuxSystemActions::perform(ActionKind kind)
 
 void LinuxSystemActions::dispatch(ActionKind kind)
 {
-    const auto done = [this, kind](const ActionOutcome &outcome) { report(kind, outcome); };
+    const auto done = [this, kind](const ActionOutcome &outcome) {
+        report(kind, outcome);
+    };
     if (LogindPower::handles(kind)) {
         m_power->perform(kind, done);
         return;

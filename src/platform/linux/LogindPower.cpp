@@ -40,9 +40,8 @@ void LogindPower::perform(ActionKind kind, OutcomeHandler done)
     QDBusMessage message = LogindManagerCall(methodFor(kind));
     // Not interactive: a schedule runs out when nobody may be there to answer a password prompt.
     message << false;
-    WhenFinished(QDBusConnection::systemBus().asyncCall(message), this, [done = std::move(done)](const QDBusPendingCall &call) {
-        done(OutcomeOfCall(call));
-    });
+    WhenFinished(QDBusConnection::systemBus().asyncCall(message), this,
+                 [done = std::move(done)](const QDBusPendingCall &call) { done(OutcomeOfCall(call)); });
     TraceMark("call-queued");
 }
 

@@ -18,7 +18,8 @@ struct MonitorOff::Run
 MonitorOff::MonitorOff(std::vector<std::unique_ptr<MonitorOffPath>> paths, QObject *parent)
     : QObject(parent)
     , m_paths(std::move(paths))
-{ }
+{
+}
 
 MonitorOff::~MonitorOff() = default;
 

@@ -28,25 +28,25 @@ void MutterMonitorOff::turnOff(QObject *context, MonitorOffHandler done)
             return;
         }
         GetProperty(bus, Service, Path, Interface, Property, context,
-            [bus, context, done](const QDBusPendingCall &call, const QVariant &mode) {
-                if (call.isError()) {
-                    done(MonitorOffAttempt::failed(reasons::forDBusError(call.error())));
-                    return;
-                }
-                bool isNumber = false;
-                const int current = mode.toInt(&isNumber);
-                if (!isNumber || current == PowerSaveUnsupported) {
-                    done(MonitorOffAttempt::failed(reasons::notSupported()));
-                    return;
-                }
-                QDBusMessage set = QDBusMessage::createMethodCall(
-                    Service, Path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-                set << Interface << Property << QVariant::fromValue(QDBusVariant(PowerSaveOff));
-                WhenFinished(bus.asyncCall(set), context, [done](const QDBusPendingCall &reply) {
-                    done(reply.isError() ? MonitorOffAttempt::failed(reasons::forDBusError(reply.error()))
-                                         : MonitorOffAttempt::off());
-                });
-            });
+                    [bus, context, done](const QDBusPendingCall &call, const QVariant &mode) {
+                        if (call.isError()) {
+                            done(MonitorOffAttempt::failed(reasons::forDBusError(call.error())));
+                            return;
+                        }
+                        bool isNumber = false;
+                        const int current = mode.toInt(&isNumber);
+                        if (!isNumber || current == PowerSaveUnsupported) {
+                            done(MonitorOffAttempt::failed(reasons::notSupported()));
+                            return;
+                        }
+                        QDBusMessage set = QDBusMessage::createMethodCall(
+                            Service, Path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+                        set << Interface << Property << QVariant::fromValue(QDBusVariant(PowerSaveOff));
+                        WhenFinished(bus.asyncCall(set), context, [done](const QDBusPendingCall &reply) {
+                            done(reply.isError() ? MonitorOffAttempt::failed(reasons::forDBusError(reply.error()))
+                                                 : MonitorOffAttempt::off());
+                        });
+                    });
     });
 }
 

@@ -16,9 +16,8 @@ void SessionLock::perform(OutcomeHandler done)
         }
         const QDBusMessage lock =
             QDBusMessage::createMethodCall(LogindService, session.path, LogindSession, QStringLiteral("Lock"));
-        WhenFinished(QDBusConnection::systemBus().asyncCall(lock), this, [done](const QDBusPendingCall &call) {
-            done(OutcomeOfCall(call));
-        });
+        WhenFinished(QDBusConnection::systemBus().asyncCall(lock), this,
+                     [done](const QDBusPendingCall &call) { done(OutcomeOfCall(call)); });
     });
 }
 

@@ -20,8 +20,8 @@ const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 // answers with an error, which reads as "no host".
 QDBusMessage HostRegisteredQuestion()
 {
-    QDBusMessage question = QDBusMessage::createMethodCall(WatcherService, WatcherPath,
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     question << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     // Asking must not start a watcher.
     question.setAutoStartService(false);
@@ -121,7 +121,7 @@ bool StatusNotifierHostWatch::hostAlive()
     const QString watcher = daemon->serviceOwner(WatcherService).value();
     const bool watcherOnly = !watcher.isEmpty()
         && std::any_of(WatcherOnlyDaemons.cbegin(), WatcherOnlyDaemons.cend(),
-            [&](const QString &name) { return daemon->serviceOwner(name).value() == watcher; });
+                       [&](const QString &name) { return daemon->serviceOwner(name).value() == watcher; });
     QStringList hosts;
     for (const QString &name : daemon->registeredServiceNames().value()) {
         if (IsHostName(name))

@@ -43,14 +43,14 @@ void SwayMonitorOff::turnOff(QObject *context, MonitorOffHandler done)
     auto *deadline = new QTimer(notifier);
     auto received = std::make_shared<QByteArray>();
     // Each outcome once: the socket goes with the first.
-    auto finish
-        = std::make_shared<MonitorOffHandler>([notifier, fd, done = std::move(done)](const MonitorOffAttempt &attempt) {
-              notifier->setEnabled(false);
-              notifier->disconnect();
-              notifier->deleteLater();
-              ::close(fd);
-              done(attempt);
-          });
+    auto finish =
+        std::make_shared<MonitorOffHandler>([notifier, fd, done = std::move(done)](const MonitorOffAttempt &attempt) {
+            notifier->setEnabled(false);
+            notifier->disconnect();
+            notifier->deleteLater();
+            ::close(fd);
+            done(attempt);
+        });
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd, received, finish] {
         char chunk[4096];
         const ssize_t count = ::read(fd, chunk, sizeof chunk);
@@ -67,7 +67,7 @@ void SwayMonitorOff::turnOff(QObject *context, MonitorOffHandler done)
     });
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, notifier,
-        [finish] { (*finish)(MonitorOffAttempt::failed(reasons::serviceMissing())); });
+                     [finish] { (*finish)(MonitorOffAttempt::failed(reasons::serviceMissing())); });
     deadline->start(5s);
 }
 

@@ -27,7 +27,7 @@ std::optional<QRect> FocusedWorkspaceArea()
             continue;
         const QJsonObject rect = workspace.value(QLatin1String("rect")).toObject();
         return QRect(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
-            rect.value(QLatin1String("width")).toInt(), rect.value(QLatin1String("height")).toInt());
+                     rect.value(QLatin1String("width")).toInt(), rect.value(QLatin1String("height")).toInt());
     }
     return std::nullopt;
 }
@@ -71,10 +71,9 @@ void TryPlace(const QString &title, QSize size, int left)
     const QByteArray floating = (criteria + QStringLiteral(" floating enable, border none, sticky enable")).toUtf8();
     if (Succeeded(SwayRequest(swayipc::RunCommand, floating))) {
         const std::optional<QByteArray> tree = SwayRequest(swayipc::GetTree, {});
-        const std::optional<QSize> given
-            = tree ? SizeInTree(QJsonDocument::fromJson(*tree).object(), title) : std::nullopt;
-        SwayRequest(swayipc::RunCommand,
-            SwayOverlayPlacement::placeCommand(criteria, *area, given.value_or(size)));
+        const std::optional<QSize> given =
+            tree ? SizeInTree(QJsonDocument::fromJson(*tree).object(), title) : std::nullopt;
+        SwayRequest(swayipc::RunCommand, SwayOverlayPlacement::placeCommand(criteria, *area, given.value_or(size)));
         return;
     }
     if (left > 0)

@@ -43,8 +43,8 @@ std::optional<unsigned long> cardinal(Display *display, Window window, const cha
     unsigned char *data = nullptr;
     std::optional<unsigned long> value;
     const Atom property = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count,
-                           &remaining, &data)
+    if (XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &data)
             == Success
         && data) {
         if (format == 32 && count == 1)
@@ -64,8 +64,7 @@ void sendToRoot(Display *display, Window window, const char *type, std::initiali
     int i = 0;
     for (long value : values)
         event.xclient.data.l[i++] = value;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 // Ends the launcher's feedback (busy cursor, "starting" entry) for the launch that asked: the

@@ -52,9 +52,11 @@ bool IsTransparent(Display *display, Window window, Atom opacity)
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char *data = nullptr;
-    const bool read = XGetWindowProperty(display, window, opacity, 0, 1, False, XA_CARDINAL, &type, &format,
-                          &count, &remaining, &data) == Success;
-    const bool transparent = read && data && format == 32 && count == 1 && *reinterpret_cast<unsigned long *>(data) == 0;
+    const bool read = XGetWindowProperty(display, window, opacity, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                         &remaining, &data)
+        == Success;
+    const bool transparent =
+        read && data && format == 32 && count == 1 && *reinterpret_cast<unsigned long *>(data) == 0;
     if (data)
         XFree(data);
     return transparent;
@@ -74,8 +76,8 @@ XEmbedTrayWatch::XEmbedTrayWatch(QObject *parent)
     const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
     const Atom selection = XInternAtom(display, name.c_str(), False);
     XFixesSelectSelectionInput(display, RootWindow(display, screen), selection,
-        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask
-            | XFixesSelectionClientCloseNotifyMask);
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask
+                                   | XFixesSelectionClientCloseNotifyMask);
     m_present = XGetSelectionOwner(display, selection) != None;
     XFlush(display);
     m_selection = selection;

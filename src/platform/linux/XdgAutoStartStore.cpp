@@ -58,11 +58,11 @@ QString entryText(const QString &executablePath, const QString &iconName)
                           "Name=Veltrano\n"
                           "Comment=Scheduled power, log-off and lock actions\n"
                           "Comment[zh_CN]=定时关机、重启、注销或锁定\n")
-           + u"Exec=" + desktopentry::execValueFor(executablePath) + u'\n' //
-           + u"Icon=" + iconName + u'\n'
-           + QStringLiteral("Terminal=false\n"
-                            "X-GNOME-Autostart-enabled=true\n")
-           + MarkerKey + u"=true\n";
+        + u"Exec=" + desktopentry::execValueFor(executablePath) + u'\n' //
+        + u"Icon=" + iconName + u'\n'
+        + QStringLiteral("Terminal=false\n"
+                         "X-GNOME-Autostart-enabled=true\n")
+        + MarkerKey + u"=true\n";
 }
 
 } // namespace

@@ -33,14 +33,16 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
     socket.connectToServer(QString::fromStdWString(scoped));
     if (!socket.waitForConnected(ReplyTimeoutMs)) {
         if (socket.error() == QLocalSocket::SocketAccessError)
-            return {ResidentContact::Outcome::Foreign, {},
+            return {ResidentContact::Outcome::Foreign,
+                    {},
                     QStringLiteral("the session's socket %1 is not open to this user").arg(socket.serverName())};
         // Nobody holds the claim: what is left of the socket (busy with callers a quitting copy
         // still answers) is no copy's any more, and this launch takes the session. Held, the
         // copy is still starting, or busy for a moment.
         return {win32::SessionClaim::IsHeld(api, scoped) ? ResidentContact::Outcome::Retry
                                                          : ResidentContact::Outcome::NoResident,
-                {}, {}};
+                {},
+                {}};
     }
     // The user started this launch: the copy may take the foreground in its place. Failing
     // that, the window comes up behind the focused one, which is no reason to stop.
@@ -57,15 +59,15 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
             socket.abort();
             const std::optional<InstanceAnswer> answer = DecodeAnswer(*payload);
             if (!answer)
-                return answered({1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read\n"),
-                                 {}});
+                return answered(
+                    {1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read\n"), {}});
             if (answer->status == ResidentQuitting)
                 return {ResidentContact::Outcome::Retry, {}, {}};
             return answered(*answer);
         }
         if (reader.failed())
-            return answered({1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read\n"),
-                             {}});
+            return answered(
+                {1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read\n"), {}});
         // Gone in the middle of the exchange: the copy is quitting. Once it has let go this
         // launch takes the session.
         if (socket.state() != QLocalSocket::ConnectedState)

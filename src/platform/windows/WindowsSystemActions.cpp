@@ -51,8 +51,8 @@ void WindowsSystemActions::perform(ActionKind kind)
     // The worker shares nothing with this object but the result, which it hands over when
     // it has finished; the signal is emitted on the window thread.
     auto result = std::make_shared<win32::Win32Result>();
-    QThread *worker = QThread::create(
-        [api = m_api, action = *action, result] { *result = win32::PerformOsAction(api, action); });
+    QThread *worker =
+        QThread::create([api = m_api, action = *action, result] { *result = win32::PerformOsAction(api, action); });
     connect(worker, &QThread::finished, this, [this, kind, result] {
         if (result->ok)
             Q_EMIT succeeded(kind);

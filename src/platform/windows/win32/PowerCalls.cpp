@@ -165,7 +165,8 @@ std::optional<bool> IsPowerStateAllowed(const Win32Api &api, bool hibernate)
         return std::nullopt;
     using AllowedFn = BOOLEAN(WINAPI *)();
     std::optional<bool> allowed;
-    if (const auto isAllowed = LookUp<AllowedFn>(api, library, hibernate ? "IsPwrHibernateAllowed" : "IsPwrSuspendAllowed"))
+    if (const auto isAllowed =
+            LookUp<AllowedFn>(api, library, hibernate ? "IsPwrHibernateAllowed" : "IsPwrSuspendAllowed"))
         allowed = isAllowed() != FALSE;
     api.FreeLibrary(library);
     return allowed;

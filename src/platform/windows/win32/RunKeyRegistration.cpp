@@ -64,17 +64,17 @@ std::wstring RunKeyRegistration::registeredExecutable() const
 Win32Result RunKeyRegistration::write(const std::wstring &executablePath) const
 {
     HKEY key = nullptr;
-    if (const LSTATUS status = m_api.RegCreateKeyExW(HKEY_LOCAL_MACHINE, RunKeyPath, 0, nullptr,
-                                                     REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                                                     nullptr, &key, nullptr);
+    if (const LSTATUS status =
+            m_api.RegCreateKeyExW(HKEY_LOCAL_MACHINE, RunKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
         status != ERROR_SUCCESS)
         return Failure(m_api, static_cast<DWORD>(status));
     const OpenKey open(m_api, key);
 
     const std::wstring data = Quoted(executablePath);
     const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)); // with the terminating zero
-    if (const LSTATUS status = m_api.RegSetValueExW(key, ValueName, 0, REG_SZ,
-                                                    reinterpret_cast<const BYTE *>(data.c_str()), bytes);
+    if (const LSTATUS status =
+            m_api.RegSetValueExW(key, ValueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()), bytes);
         status != ERROR_SUCCESS)
         return Failure(m_api, static_cast<DWORD>(status));
     return Win32Result::Success();
@@ -86,8 +86,8 @@ Win32Result RunKeyRegistration::remove() const
     if (!exists())
         return Win32Result::Success();
     HKEY key = nullptr;
-    if (const LSTATUS status = m_api.RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunKeyPath, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                                                   &key);
+    if (const LSTATUS status =
+            m_api.RegOpenKeyExW(HKEY_LOCAL_MACHINE, RunKeyPath, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
         status != ERROR_SUCCESS)
         return Failure(m_api, static_cast<DWORD>(status));
     const OpenKey open(m_api, key);

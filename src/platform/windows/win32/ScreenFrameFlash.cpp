@@ -28,10 +28,10 @@ bool DrawFrame(const Win32Api &api, HDC dc, COLORREF colour)
 EdgeStrips FrameEdges(int width, int height)
 {
     return {{
-        {0, 0, width, StripWidth},                  // top
-        {0, height - StripWidth, width, height},    // bottom
-        {0, 0, StripWidth, height},                 // left
-        {width - StripWidth, 0, width, height},     // right
+        {0, 0, width, StripWidth},               // top
+        {0, height - StripWidth, width, height}, // bottom
+        {0, 0, StripWidth, height},              // left
+        {width - StripWidth, 0, width, height},  // right
     }};
 }
 

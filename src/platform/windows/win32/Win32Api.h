@@ -21,15 +21,16 @@ struct Win32Api
     HANDLE(WINAPI *GetCurrentProcess)();
     BOOL(WINAPI *OpenProcessToken)(HANDLE process, DWORD access, PHANDLE token);
     BOOL(WINAPI *LookupPrivilegeValueW)(LPCWSTR systemName, LPCWSTR name, PLUID luid);
-    BOOL(WINAPI *AdjustTokenPrivileges)(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState,
-                                        DWORD bufferLength, PTOKEN_PRIVILEGES previousState, PDWORD returnLength);
+    BOOL(WINAPI *AdjustTokenPrivileges)
+    (HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState, DWORD bufferLength, PTOKEN_PRIVILEGES previousState,
+     PDWORD returnLength);
     BOOL(WINAPI *CloseHandle)(HANDLE handle);
 
     // Power and session.
     BOOL(WINAPI *ExitWindowsEx)(UINT flags, DWORD reason);
     BOOL(WINAPI *SetSystemPowerState)(BOOL suspend, BOOL force);
-    LRESULT(WINAPI *SendMessageTimeoutW)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                                         UINT timeoutMs, PDWORD_PTR result);
+    LRESULT(WINAPI *SendMessageTimeoutW)
+    (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs, PDWORD_PTR result);
 
     // Modules.
     HMODULE(WINAPI *LoadLibraryW)(LPCWSTR name);
@@ -40,19 +41,19 @@ struct Win32Api
     // Errors.
     DWORD(WINAPI *GetLastError)();
     void(WINAPI *SetLastError)(DWORD error);
-    DWORD(WINAPI *FormatMessageW)(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
-                                  DWORD size, va_list *arguments);
+    DWORD(WINAPI *FormatMessageW)
+    (DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer, DWORD size, va_list *arguments);
     HLOCAL(WINAPI *LocalFree)(HLOCAL memory);
 
     // Registry.
     LSTATUS(WINAPI *RegOpenKeyExW)(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
-    LSTATUS(WINAPI *RegCreateKeyExW)(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                                     REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
-                                     LPDWORD disposition);
-    LSTATUS(WINAPI *RegQueryValueExW)(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                      LPDWORD dataSize);
-    LSTATUS(WINAPI *RegSetValueExW)(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE *data,
-                                    DWORD dataSize);
+    LSTATUS(WINAPI *RegCreateKeyExW)
+    (HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM access,
+     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+    LSTATUS(WINAPI *RegQueryValueExW)
+    (HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
+    LSTATUS(WINAPI *RegSetValueExW)
+    (HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE *data, DWORD dataSize);
     LSTATUS(WINAPI *RegDeleteValueW)(HKEY key, LPCWSTR valueName);
     LSTATUS(WINAPI *RegCloseKey)(HKEY key);
 
@@ -77,8 +78,8 @@ struct Win32Api
     // The session's one running copy: a named mutex as its claim, and the foreground handed to it.
     DWORD(WINAPI *GetCurrentProcessId)();
     BOOL(WINAPI *ProcessIdToSessionId)(DWORD processId, DWORD *sessionId);
-    BOOL(WINAPI *GetTokenInformation)(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID information, DWORD length,
-                                      PDWORD returnLength);
+    BOOL(WINAPI *GetTokenInformation)
+    (HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID information, DWORD length, PDWORD returnLength);
     BOOL(WINAPI *ConvertSidToStringSidW)(PSID sid, LPWSTR *text);
     HANDLE(WINAPI *CreateMutexW)(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCWSTR name);
     HANDLE(WINAPI *OpenMutexW)(DWORD access, BOOL inherit, LPCWSTR name);
