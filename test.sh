@@ -10,7 +10,7 @@
 #   build/bench-short a short benchmark run of the debug executable (skipped with
 #                VELTRANO_SKIP_BENCH=1): checks that every figure can be measured
 #   build/debug  the main suite, run last so that its summary ends the output
-# Warnings are errors in both. Exits non-zero if a build or either suite fails.
+# The sources are checked against .clang-format first. Warnings are errors in both. Exits non-zero if a build or either suite fails.
 # The end-to-end tests (label e2e) mostly wait for real countdowns: they run four at a time,
 # and the debug build's run of them goes on beside the sanitizer build, which yields the CPU
 # and the disk to them (nice, ionice) so that their timing checks stay fair. Their checks time
@@ -23,6 +23,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 scripts/install-deps.sh test
+# The sources' layout first: a second, and nothing else is worth building until it holds.
+scripts/check-format.sh
 
 configure() {
     local dir=$1

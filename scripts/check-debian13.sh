@@ -86,7 +86,7 @@ inside() {
 
 step "installing the packages inside"
 inside apt-get -qq update
-inside "$inside_src/scripts/install-deps.sh" build headless test-harness checks linux-desktops >"$root.packages.log" 2>&1 || {
+inside env VELTRANO_WITH_FORMATTER=0 "$inside_src/scripts/install-deps.sh" build headless test-harness checks linux-desktops >"$root.packages.log" 2>&1 || {
     tail -n 20 "$root.packages.log" >&2
     echo "check-debian13: installing the packages failed; log in $root.packages.log" >&2
     exit 1

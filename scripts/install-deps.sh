@@ -12,7 +12,8 @@
 #                                             once, and print that folder
 #
 # With no word it installs what test.sh needs. VELTRANO_WITH_WINDOWS=0 leaves the Windows
-# cross-build group out of "test". apt runs through sudo when not root.
+# cross-build group out of "test"; VELTRANO_WITH_FORMATTER=0 leaves clang-format-14 out (Debian
+# 13 has no such package). apt runs through sudo when not root.
 set -euo pipefail
 
 declare -A groups
@@ -28,10 +29,12 @@ groups[headless]="xvfb openbox trayer x11-utils xdotool imagemagick python3"
 groups[test-harness]="python3-dbusmock pulseaudio pulseaudio-utils libfaketime
     x11-xserver-utils xauth"
 # Checks of the build and the package: the sanitizer and fuzzing compiler, the desktop files,
-# the .deb with Debian's own checker, the manual page, the controls read through AT-SPI, and
-# the window's Chinese texts read back from screenshots.
+# the .deb with Debian's own checker, the manual page, the controls read through AT-SPI, the
+# window's Chinese texts read back from screenshots, and the formatter the sources are checked
+# with (pinned: each clang-format release formats a little differently; Debian 12's is 14).
 groups[checks]="clang libclang-rt-dev pkgconf desktop-file-utils appstream file dpkg-dev
-    lintian man-db groff-base at-spi2-core python3-pyatspi tesseract-ocr tesseract-ocr-chi-sim"
+    lintian man-db groff-base at-spi2-core python3-pyatspi tesseract-ocr tesseract-ocr-chi-sim
+    clang-format-14"
 # Real desktops for the tray, window and monitor-off cases: headless mutter, weston and sway with
 # XWayland and Qt's wayland platform (swaybar is a real tray host; wayvnc gives sway's seat a
 # pointer, grim takes screenshots), Xfce's panel on Xvfb, GNOME Shell with AppIndicator, and
@@ -127,6 +130,7 @@ packages=()
 declare -A seen
 for name in "${names[@]}"; do
     for package in ${groups[$name]}; do
+        [[ $package != clang-format-14 || ${VELTRANO_WITH_FORMATTER:-1} == 1 ]] || continue
         [[ -n ${seen[$package]+set} ]] && continue
         seen[$package]=1
         packages+=("$package")
