@@ -1,27 +1,13 @@
 #pragma once
 
+#include "ActionKind.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace veltrano {
-
-// What a schedule does when it runs out, in the order of the action list.
-enum class ActionKind {
-    Alarm,
-    Restart,
-    PowerOff,
-    LogOff,
-    Sleep,
-    Standby,
-    Hibernate,
-    MonitorOff,
-    Lock,
-    HangUp,
-};
-
-inline constexpr int ActionCount = 10;
 
 // The ten entries of the action list, in list order.
 QStringList ActionListTexts();

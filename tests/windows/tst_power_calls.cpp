@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace veltrano::win32;
+using veltrano::ActionKind;
 using veltrano::win32::fakes::Recorder;
 using Calls = std::vector<std::string>;
 
@@ -33,33 +34,33 @@ Calls Then(Calls calls, const Calls &more)
 struct ActionCase
 {
     const char *name;
-    OsAction action;
+    ActionKind action;
     Calls calls;
 };
 
 std::vector<ActionCase> ActionCases()
 {
     return {
-        {"Restart", OsAction::Restart, Then(PrivilegeSteps, {"ExitWindowsEx(0xE, 0)"})},
-        {"PowerOff", OsAction::PowerOff, Then(PrivilegeSteps, {"ExitWindowsEx(0xD, 0)"})},
-        {"LogOff", OsAction::LogOff, Then(PrivilegeSteps, {"ExitWindowsEx(0x0, 0)"})},
+        {"Restart", ActionKind::Restart, Then(PrivilegeSteps, {"ExitWindowsEx(0xE, 0)"})},
+        {"PowerOff", ActionKind::PowerOff, Then(PrivilegeSteps, {"ExitWindowsEx(0xD, 0)"})},
+        {"LogOff", ActionKind::LogOff, Then(PrivilegeSteps, {"ExitWindowsEx(0x0, 0)"})},
         {"Sleep",
-         OsAction::Sleep,
+         ActionKind::Sleep,
          {"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, SetSuspendState)",
           "SetSuspendState(FALSE, FALSE, FALSE)", "FreeLibrary(PowrProf)"}},
-        {"Standby", OsAction::Standby, Then(PrivilegeSteps, {"SetSystemPowerState(TRUE, TRUE)"})},
+        {"Standby", ActionKind::Standby, Then(PrivilegeSteps, {"SetSystemPowerState(TRUE, TRUE)"})},
         {"Hibernate",
-         OsAction::Hibernate,
+         ActionKind::Hibernate,
          {"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, SetSuspendState)",
           "SetSuspendState(TRUE, FALSE, FALSE)", "FreeLibrary(PowrProf)"}},
         // WM_SYSCOMMAND, SC_MONITORPOWER, 2 = off; a hung window is passed over.
-        {"MonitorOff", OsAction::MonitorOff, {"SendMessageTimeoutW(HWND_BROADCAST, 0x112, 0xF170, 2, 0x2, 2000)"}},
+        {"MonitorOff", ActionKind::MonitorOff, {"SendMessageTimeoutW(HWND_BROADCAST, 0x112, 0xF170, 2, 0x2, 2000)"}},
         // USER32.DLL is already there: nothing is loaded or released.
         {"Lock",
-         OsAction::Lock,
+         ActionKind::Lock,
          {"GetModuleHandleW(USER32.DLL)", "GetProcAddress(user32, LockWorkStation)", "LockWorkStation()"}},
         {"HangUp",
-         OsAction::HangUp,
+         ActionKind::HangUp,
          {"LoadLibraryW(wininet.dll)", "GetProcAddress(wininet, InternetHangUp)", "InternetHangUp(0, 0)",
           "FreeLibrary(wininet)"}},
     };
@@ -120,7 +121,7 @@ TEST(ExitSystem, APrivilegeFailureIsTheResultOfAKindWithoutACall)
 struct FailureCase
 {
     const char *name;
-    OsAction action;
+    ActionKind action;
     const char *failingCall;
     DWORD error;
     Calls calls;
@@ -129,24 +130,24 @@ struct FailureCase
 std::vector<FailureCase> FailureCases()
 {
     return {
-        {"PowerOffRefused", OsAction::PowerOff, "ExitWindowsEx", ERROR_PRIVILEGE_NOT_HELD,
+        {"PowerOffRefused", ActionKind::PowerOff, "ExitWindowsEx", ERROR_PRIVILEGE_NOT_HELD,
          Then(PrivilegeSteps, {"ExitWindowsEx(0xD, 0)"})},
-        {"StandbyRefused", OsAction::Standby, "SetSystemPowerState", ERROR_ACCESS_DENIED,
+        {"StandbyRefused", ActionKind::Standby, "SetSystemPowerState", ERROR_ACCESS_DENIED,
          Then(PrivilegeSteps, {"SetSystemPowerState(TRUE, TRUE)"})},
         {"SleepRefused",
-         OsAction::Sleep,
+         ActionKind::Sleep,
          "SetSuspendState",
          ERROR_ACCESS_DENIED,
          {"LoadLibraryW(PowrProf.dll)", "GetProcAddress(PowrProf, SetSuspendState)",
           "SetSuspendState(FALSE, FALSE, FALSE)", "FreeLibrary(PowrProf)"}},
-        {"NoPowrProf", OsAction::Hibernate, "LoadLibraryW", ERROR_MOD_NOT_FOUND, {"LoadLibraryW(PowrProf.dll)"}},
+        {"NoPowrProf", ActionKind::Hibernate, "LoadLibraryW", ERROR_MOD_NOT_FOUND, {"LoadLibraryW(PowrProf.dll)"}},
         {"LockRefused",
-         OsAction::Lock,
+         ActionKind::Lock,
          "LockWorkStation",
          ERROR_ACCESS_DENIED,
          {"GetModuleHandleW(USER32.DLL)", "GetProcAddress(user32, LockWorkStation)", "LockWorkStation()"}},
         {"BroadcastFailed",
-         OsAction::MonitorOff,
+         ActionKind::MonitorOff,
          "SendMessageTimeoutW",
          ERROR_TIMEOUT,
          {"SendMessageTimeoutW(HWND_BROADCAST, 0x112, 0xF170, 2, 0x2, 2000)"}},
@@ -179,7 +180,16 @@ TEST(PowerCalls, FailureTextIsTheSystemsOwn)
     Recorder recorder;
     recorder.failing() = {"ExitWindowsEx"};
     recorder.failError() = ERROR_ACCESS_DENIED;
-    EXPECT_EQ(PerformOsAction(recorder.api(), OsAction::LogOff).message, L"Access denied.");
+    EXPECT_EQ(PerformOsAction(recorder.api(), ActionKind::LogOff).message, L"Access denied.");
+}
+
+TEST(PowerCalls, TheAlarmIsNoSystemCall)
+{
+    Recorder recorder;
+    const Win32Result result = PerformOsAction(recorder.api(), ActionKind::Alarm);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.code, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(recorder.calls().empty());
 }
 
 TEST(SuspendSystem, ReleasesTheLibraryWhenTheEntryPointIsMissing)

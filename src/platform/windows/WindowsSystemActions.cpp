@@ -7,31 +7,8 @@
 #include <QTimer>
 
 #include <memory>
-#include <optional>
 
 namespace veltrano {
-namespace {
-
-// The list's numbering is shared by both sides.
-static_assert(int(ActionKind::Restart) == int(win32::OsAction::Restart));
-static_assert(int(ActionKind::PowerOff) == int(win32::OsAction::PowerOff));
-static_assert(int(ActionKind::LogOff) == int(win32::OsAction::LogOff));
-static_assert(int(ActionKind::Sleep) == int(win32::OsAction::Sleep));
-static_assert(int(ActionKind::Standby) == int(win32::OsAction::Standby));
-static_assert(int(ActionKind::Hibernate) == int(win32::OsAction::Hibernate));
-static_assert(int(ActionKind::MonitorOff) == int(win32::OsAction::MonitorOff));
-static_assert(int(ActionKind::Lock) == int(win32::OsAction::Lock));
-static_assert(int(ActionKind::HangUp) == int(win32::OsAction::HangUp));
-
-std::optional<win32::OsAction> OsActionFor(ActionKind kind)
-{
-    if (kind == ActionKind::Alarm)
-        return std::nullopt;
-    return static_cast<win32::OsAction>(static_cast<int>(kind));
-}
-
-} // namespace
-
 WindowsSystemActions::WindowsSystemActions(QObject *parent)
     : WindowsSystemActions(win32::RealWin32Api(), parent)
 {
@@ -45,14 +22,12 @@ WindowsSystemActions::WindowsSystemActions(const win32::Win32Api &api, QObject *
 
 void WindowsSystemActions::perform(ActionKind kind)
 {
-    const std::optional<win32::OsAction> action = OsActionFor(kind);
-    if (!action)
+    if (kind == ActionKind::Alarm)
         return;
     // The worker shares nothing with this object but the result, which it hands over when
     // it has finished; the signal is emitted on the window thread.
     auto result = std::make_shared<win32::Win32Result>();
-    QThread *worker =
-        QThread::create([api = m_api, action = *action, result] { *result = win32::PerformOsAction(api, action); });
+    QThread *worker = QThread::create([api = m_api, kind, result] { *result = win32::PerformOsAction(api, kind); });
     connect(worker, &QThread::finished, this, [this, kind, result] {
         if (result->ok)
             Q_EMIT succeeded(kind);

@@ -133,27 +133,29 @@ Win32Result HangUpDialUp(const Win32Api &api)
     return result;
 }
 
-Win32Result PerformOsAction(const Win32Api &api, OsAction action)
+Win32Result PerformOsAction(const Win32Api &api, ActionKind action)
 {
     switch (action) {
-    case OsAction::Restart:
+    case ActionKind::Restart:
         return ExitSystem(api, 1);
-    case OsAction::PowerOff:
+    case ActionKind::PowerOff:
         return ExitSystem(api, 0);
-    case OsAction::LogOff:
+    case ActionKind::LogOff:
         return ExitSystem(api, 2);
-    case OsAction::Sleep:
+    case ActionKind::Sleep:
         return SuspendSystem(api, false);
-    case OsAction::Standby:
+    case ActionKind::Standby:
         return ExitSystem(api, 3);
-    case OsAction::Hibernate:
+    case ActionKind::Hibernate:
         return SuspendSystem(api, true);
-    case OsAction::MonitorOff:
+    case ActionKind::MonitorOff:
         return MonitorOff(api);
-    case OsAction::Lock:
+    case ActionKind::Lock:
         return LockComputer(api);
-    case OsAction::HangUp:
+    case ActionKind::HangUp:
         return HangUpDialUp(api);
+    case ActionKind::Alarm:
+        break;
     }
     return Failure(api, ERROR_INVALID_PARAMETER);
 }

@@ -1,24 +1,11 @@
 #pragma once
 
+#include "ActionKind.h"
 #include "Win32Result.h"
 
 #include <optional>
 
 namespace veltrano::win32 {
-
-// The operating-system actions of the action list, numbered as the list is (entry 0, the
-// alarm, stays inside the program and has no number here).
-enum class OsAction {
-    Restart = 1,
-    PowerOff,
-    LogOff,
-    Sleep,
-    Standby,
-    Hibernate,
-    MonitorOff,
-    Lock,
-    HangUp,
-};
 
 // Enables the shutdown privilege of the process, then by kind: 0 power off (forced),
 // 1 restart (forced), 2 log off (not forced), 3 standby; other kinds stop after the
@@ -40,8 +27,9 @@ Win32Result MonitorOff(const Win32Api &api);
 // Hangs up the dial-up connection through WinINet.
 Win32Result HangUpDialUp(const Win32Api &api);
 
-// Performs action with the calls above.
-Win32Result PerformOsAction(const Win32Api &api, OsAction action);
+// Performs an action of the list with the calls above; the alarm, which stays inside the
+// program, is no call and fails as an invalid parameter.
+Win32Result PerformOsAction(const Win32Api &api, ActionKind action);
 
 // Whether the power state of sleeping (hibernate false) or hibernating is allowed on this
 // machine; nothing when PowrProf.dll cannot tell.
