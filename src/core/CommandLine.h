@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionCatalogue.h"
+#include "CountdownInput.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,15 +19,6 @@ inline constexpr int CommandLineRefused = 2;
 
 // The longest countdown the spinners hold: 99 h 60 min.
 inline constexpr int LongestCountdownMinutes = 99 * 60 + 60;
-
-// A countdown as the two spinners hold it.
-struct CountdownInput
-{
-    int hours = 0;
-    int minutes = 0;
-
-    friend bool operator==(const CountdownInput &, const CountdownInput &) = default;
-};
 
 // An at-time target as given: a date, or none for "today, or tomorrow if passed".
 struct AtTimeInput

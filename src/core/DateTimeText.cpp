@@ -293,4 +293,9 @@ qint64 WholeSecondsBetween(DateTimeValue a, DateTimeValue b)
     return WholeSecondsBetweenMs(a.ms, b.ms);
 }
 
+qint64 SecondsLeftRoundedUp(qint64 ms)
+{
+    return ms <= 0 ? 0 : ms / MsPerSecond + (ms % MsPerSecond != 0 ? 1 : 0);
+}
+
 } // namespace veltrano

@@ -82,6 +82,10 @@ QString FormatSecondsHMS(qint64 seconds);
 qint64 WholeMinutesBetween(DateTimeValue a, DateTimeValue b);
 qint64 WholeSecondsBetween(DateTimeValue a, DateTimeValue b);
 
+// What is left of ms milliseconds in whole seconds, rounded up, as the countdown shows it: the
+// full length at the start, 0 only once nothing is left (and for a negative ms).
+qint64 SecondsLeftRoundedUp(qint64 ms);
+
 // The same on two instants given in milliseconds since the epoch.
 qint64 WholeMinutesBetweenMs(qint64 a, qint64 b);
 qint64 WholeSecondsBetweenMs(qint64 a, qint64 b);

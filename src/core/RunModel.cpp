@@ -17,9 +17,7 @@ RunModel::RunModel(const Clock &clock, WakeTimer *timer, QObject *parent)
 
 bool RunModel::accepts(const RunSchedule &schedule) const
 {
-    if (schedule.countdown)
-        return schedule.seconds >= 60;
-    return schedule.target.isValid() && IsAtTimeStartValid(schedule.target, m_clock.now());
+    return IsScheduleStartValid(schedule, m_clock.now());
 }
 
 bool RunModel::start(const RunSchedule &schedule)
@@ -30,7 +28,7 @@ bool RunModel::start(const RunSchedule &schedule)
     m_schedule = schedule;
     m_running = true;
     if (schedule.countdown)
-        m_deadlineBootMs = m_clock.bootMs() + schedule.seconds * MsPerSecond;
+        m_deadlineBootMs = m_clock.bootMs() + schedule.seconds() * MsPerSecond;
     armNextTick();
     Q_EMIT started();
     return true;
@@ -89,13 +87,13 @@ ScheduleStatus RunModel::status() const
     const QDateTime now = m_clock.now();
     if (m_schedule.countdown) {
         const qint64 leftMs = qMax<qint64>(0, m_deadlineBootMs - m_clock.bootMs());
-        status.secondsLeft = (leftMs + MsPerSecond - 1) / MsPerSecond;
+        status.secondsLeft = SecondsLeftRoundedUp(leftMs);
         status.firesAt = now.addMSecs(leftMs);
         // Whole seconds, as the countdown shows them.
         status.firesAt = status.firesAt.addMSecs(-status.firesAt.time().msec());
     } else {
         const qint64 leftMs = qMax<qint64>(0, now.msecsTo(m_schedule.target));
-        status.secondsLeft = (leftMs + MsPerSecond - 1) / MsPerSecond;
+        status.secondsLeft = SecondsLeftRoundedUp(leftMs);
         status.firesAt = m_schedule.target;
     }
     return status;
@@ -113,7 +111,7 @@ void RunModel::tick()
     if (!m_running)
         return;
     const long long began = TraceNow();
-    const TickOutcome outcome = outcomeNow(m_options ? m_options() : TickOptions{});
+    const TickOutcome outcome = outcomeNow(m_options);
     if (!outcome.fire) {
         armNextTick();
         Q_EMIT ticked(outcome);

@@ -2,28 +2,16 @@
 
 #include "ActionCatalogue.h"
 #include "InstanceProtocol.h"
+#include "RunSchedule.h"
 #include "TickEngine.h"
 
 #include <QDateTime>
 #include <QObject>
 
-#include <functional>
-
 namespace veltrano {
 
 class Clock;
 class WakeTimer;
-
-// A schedule as the inputs hold it.
-struct RunSchedule
-{
-    ActionKind action = ActionKind::Alarm;
-    bool countdown = true;
-    qint64 seconds = 0; // countdown: its length
-    QDateTime target;   // at-time: the start of the target minute
-
-    friend bool operator==(const RunSchedule &, const RunSchedule &) = default;
-};
 
 // The run: what is scheduled, its deadline on the injected clocks, the tick that counts it down
 // and fires it, and the alarm that rings afterwards. The window, the tray, the overlay, the
@@ -57,8 +45,9 @@ public:
     // What is scheduled, with the same whole seconds the digits and the overlay show.
     ScheduleStatus status() const;
 
-    // The settings a tick reads, asked afresh at every tick.
-    void setOptionsSource(std::function<TickOptions()> source) { m_options = std::move(source); }
+    // The settings a tick reads, as the settings page last set them.
+    void setOptions(const TickOptions &options) { m_options = options; }
+    const TickOptions &options() const { return m_options; }
 
     // One tick of the run: the wake timer's handler calls it when the timer wakes.
     void tick();
@@ -80,7 +69,7 @@ private:
 
     const Clock &m_clock;
     WakeTimer *m_timer;
-    std::function<TickOptions()> m_options;
+    TickOptions m_options;
     RunSchedule m_schedule;
     bool m_running = false;
     qint64 m_deadlineBootMs = 0;

@@ -7,8 +7,6 @@
 namespace veltrano {
 namespace {
 
-// How far ahead of now an at-time target must lie.
-constexpr qint64 TargetMarginMinutes = 5;
 constexpr qint64 LargestLeadMinutes = 20;
 constexpr qint64 PresetLeadMinutes = 5;
 
@@ -22,9 +20,24 @@ ReminderRange ReminderRangeFor(qint64 remainingMinutes)
             static_cast<int>(std::min(remaining, PresetLeadMinutes))};
 }
 
+QString StartRefusalText()
+{
+    return QStringLiteral("请输入正确的时间\r\n\r\n1：倒计时时间最小为1分钟；\r\n2：指定时间必须比当前时间多6分钟。");
+}
+
+QString DurationTooShortText()
+{
+    return QStringLiteral("时间不能小于1分钟");
+}
+
+QString TargetTooSoonText()
+{
+    return QStringLiteral("目标时间必需比当前时间多6分钟！");
+}
+
 bool IsCountdownDurationValid(qint64 hours, qint64 minutes)
 {
-    return hours * 60 + minutes >= 1;
+    return hours * 60 + minutes >= ShortestCountdownMinutes;
 }
 
 bool IsTargetTimeAccepted(const QDateTime &target, const QDateTime &now)
@@ -42,6 +55,13 @@ bool IsAtTimeStartValid(const QDateTime &target, const QDateTime &now)
     const qint64 targetMs = target.toMSecsSinceEpoch();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     return targetMs > nowMs && WholeMinutesBetweenMs(targetMs, nowMs) >= TargetMarginMinutes;
+}
+
+bool IsScheduleStartValid(const RunSchedule &schedule, const QDateTime &now)
+{
+    if (schedule.countdown)
+        return IsCountdownDurationValid(schedule.length.hours, schedule.length.minutes);
+    return schedule.target.isValid() && IsAtTimeStartValid(schedule.target, now);
 }
 
 qint64 RemainingMinutes(const QDateTime &target, const QDateTime &now)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "RunSchedule.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QString>
 #include <QtGlobal>
 
 namespace veltrano {
@@ -19,6 +22,17 @@ struct ReminderRange
 // fewer remain. A negative count (a target already passed) gives 0 and 0.
 ReminderRange ReminderRangeFor(qint64 remainingMinutes);
 
+// The shortest countdown, and how many whole minutes ahead of now an at-time target must lie.
+inline constexpr qint64 ShortestCountdownMinutes = 1;
+inline constexpr qint64 TargetMarginMinutes = 5;
+
+// The refusals, in the words of the window's own message boxes: a start of a schedule that the
+// two rules above refuse, a countdown spinner set below the shortest countdown, and a picker set
+// to a target too near.
+QString StartRefusalText();
+QString DurationTooShortText();
+QString TargetTooSoonText();
+
 // A countdown must last at least one minute.
 bool IsCountdownDurationValid(qint64 hours, qint64 minutes);
 
@@ -30,6 +44,10 @@ bool IsTargetDateAccepted(QDate picked, QDate today);
 
 // An at-time run starts only for a target at least 5 whole minutes after now.
 bool IsAtTimeStartValid(const QDateTime &target, const QDateTime &now);
+
+// Whether a run may start with schedule now: a countdown of at least the shortest length, an
+// at-time target at least the margin ahead.
+bool IsScheduleStartValid(const RunSchedule &schedule, const QDateTime &now);
 
 // Whole minutes between the two instants, either way round.
 qint64 RemainingMinutes(const QDateTime &target, const QDateTime &now);

@@ -22,14 +22,10 @@ qint64 difference(qint64 b, qint64 a)
     return result;
 }
 
-// Whether fewer than the lead's minutes remain. A lead text that is not a number (the user
-// has emptied the spinner, or left a lone sign in it) means no reminder for this tick.
+// Whether fewer than the lead's minutes remain.
 bool reminderHolds(const TickOptions &options, qint64 wholeMinutesLeft)
 {
-    if (!options.reminder)
-        return false;
-    const std::optional<qint32> lead = ParseDecimalInt(options.leadText);
-    return lead && wholeMinutesLeft < *lead;
+    return options.reminder && options.leadMinutes && wholeMinutesLeft < *options.leadMinutes;
 }
 
 // The parts that both modes share: overlay, cues, topmost and the tray hint.
@@ -41,15 +37,30 @@ void applyReminder(TickOutcome &outcome, const TickOptions &options, bool inRemi
         outcome.flash = options.screen;
     }
     outcome.makeTopmost = options.topmost;
-    outcome.trayHint = u"Veltrano-双击显示主窗体\r\n剩余 "_s + outcome.remainingText;
+    outcome.trayHint = TrayHintText(outcome.remainingText);
 }
 
 } // namespace
 
+std::optional<int> ReminderLeadFromText(const QString &text)
+{
+    return ParseDecimalInt(text);
+}
+
+QString TrayHintText()
+{
+    return u"Veltrano-双击显示主窗体"_s;
+}
+
+QString TrayHintText(const QString &remainingText)
+{
+    return TrayHintText() + u"\r\n剩余 "_s + remainingText;
+}
+
 TickOutcome CountdownTick(qint64 deadlineBootMs, qint64 nowBootMs, const TickOptions &options)
 {
     const qint64 left = difference(deadlineBootMs, nowBootMs);
-    const qint64 seconds = left <= 0 ? 0 : left / MsPerSecond + (left % MsPerSecond != 0 ? 1 : 0);
+    const qint64 seconds = SecondsLeftRoundedUp(left);
     const qint64 hours = seconds / 3600;
     const qint64 minutes = seconds % 3600 / 60;
 
@@ -81,7 +92,7 @@ TickOutcome AtTimeTick(const QDateTime &target, const QDateTime &now, const Tick
     outcome.fire = left <= 0;
     // Whole seconds left, rounded up like the countdown: a wake on the exact second shows
     // 00:00:01 last, and the firing tick shows none.
-    const qint64 seconds = outcome.fire ? 0 : left / MsPerSecond + (left % MsPerSecond != 0 ? 1 : 0);
+    const qint64 seconds = SecondsLeftRoundedUp(left);
     const qint64 minutes = outcome.fire ? 0 : left / MsPerMinute;
     outcome.remainingText = FormatSecondsHMS(seconds);
     outcome.clockText = FormatDateTime(now, DateTimePattern::DateTimeSecond);

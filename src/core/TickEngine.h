@@ -4,18 +4,30 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace veltrano {
 
-// The reminder options as the settings page shows them at the moment of a tick.
+// The reminder options of the settings page, as its controls last set them.
 struct TickOptions
 {
     bool showAlways = false;
     bool reminder = false;
-    QString leadText; // the lead spinner's text, converted at every tick
+    std::optional<int> leadMinutes; // none while the lead spinner holds no number
     bool sound = false;
     bool screen = false;
     bool topmost = false;
+
+    friend bool operator==(const TickOptions &, const TickOptions &) = default;
 };
+
+// The lead a spinner's text stands for: its number, or none while the text is not one (the
+// user has emptied the spinner, or left a lone sign in it), which means no reminder.
+std::optional<int> ReminderLeadFromText(const QString &text);
+
+// The tray icon's hint: the way back to the window, and during a run the time left.
+QString TrayHintText();
+QString TrayHintText(const QString &remainingText);
 
 // What one tick asks the window to do.
 struct TickOutcome

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -84,6 +85,7 @@ TfShutDown1::TfShutDown1(const AppServices &services, QWidget *parent)
     applyStoredLayout();
     connectHandlers();
     FormCreate();
+    pushReminderOptions();
     nameControls();
 }
 
@@ -244,7 +246,7 @@ void TfShutDown1::applyStoredLayout()
 
     RzTrayIcon1->setFrames(ImageList2);
     RzTrayIcon1->setIconIndex(0);
-    RzTrayIcon1->setHint(QStringLiteral("Veltrano-双击显示主窗体"));
+    RzTrayIcon1->setHint(TrayHintText());
 
     setTabOrders();
 }
@@ -310,7 +312,8 @@ void TfShutDown1::FormCreate()
     // 10. The action list, selected from code without running its change handler.
     cbxShutdownItem1->setEditable(false);
     cbxShutdownItem1->clear();
-    cbxShutdownItem1->addItems(ActionListTexts());
+    for (const QString &text : ActionListTexts())
+        cbxShutdownItem1->addItem(text, static_cast<int>(MatchAction(text).value_or(ActionKind::Alarm)));
     cbxShutdownItem1->setCurrentIndex(0);
 
     // 11. The stop-alarm button.
@@ -395,6 +398,13 @@ void TfShutDown1::connectHandlers()
     connect(seMinute1, &QSpinBox::textChanged, this, &TfShutDown1::seMinute1Change);
     connect(cbxLMinute1, &QCheckBox::toggled, this, &TfShutDown1::cbxLMinute1Click);
     connect(cbxAStart1, &QCheckBox::toggled, this, &TfShutDown1::cbxAStart1Click);
+    for (QCheckBox *box : {cbxShowtime1, cbxTopLform1, cbxLMinute1, cbxLMinuteSound1, cbxScreen1})
+        connect(box, &QCheckBox::toggled, this, &TfShutDown1::pushReminderOptions);
+    // The spinner tells its values, set or typed; its field also what is no number yet (an
+    // emptied or half-typed field), which the spinner keeps to itself.
+    connect(seLMinute1, &QSpinBox::textChanged, this, &TfShutDown1::pushReminderOptions);
+    if (auto *leadField = seLMinute1->findChild<QLineEdit *>())
+        connect(leadField, &QLineEdit::textChanged, this, &TfShutDown1::pushReminderOptions);
 
     connectActionReports();
     connectRun();

@@ -93,10 +93,9 @@ public:
     void rbtnStartOrStop1Click();
     void SetInputsEnabled(bool enabled);
     void Timer1Timer();
-    static QString StartRefusalText();
 
-    // The command line's requests, applied once the window is set up: the inputs filled as a
-    // user fills them, then the start button pressed.
+    // The command line's requests, applied once the window is set up: the typed schedule they
+    // come to shown in the inputs, and started as the start button starts it.
     StartUpOutcome ApplyCommandLine(const CommandLineRequest &request);
 
     // A later launch's or a script's request to this running copy. Answered without any
@@ -125,8 +124,12 @@ private:
     void nameControls();
     void nameStartButton(bool running);
     ActionKind chosenAction() const;
+    // The schedule's inputs as a typed schedule, and the other way: the inputs set to show one
+    // (a run, however it started, or a request's draft), without their refusals.
     RunSchedule scheduleFromInputs() const;
-    TickOptions tickOptions() const;
+    void showSchedule(const RunSchedule &schedule);
+    // The settings page's reminder options, handed to the run whenever one of them changes.
+    void pushReminderOptions();
     void connectRun();
     void showRunStarted();
     void showRunEnded();

@@ -1,57 +1,28 @@
-// The command line's requests: the inputs filled as a user fills them, the start button
-// pressed, the window left in the tray.
+// The command line's requests: a typed schedule from core, shown in the inputs and started as
+// the start button starts it; the window left in the tray.
 #include "TfShutDown1.h"
 
 #include "Clock.h"
 #include "RunModel.h"
+#include "RunRequest.h"
+#include "ScheduleRules.h"
 #include "TrayIcon.h"
-
-#include <QComboBox>
-#include <QDateEdit>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTimeEdit>
 
 namespace veltrano {
 
 StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
 {
     StartUpOutcome outcome;
-    if (request.action) {
-        cbxShutdownItem1->setCurrentIndex(static_cast<int>(*request.action));
-        cbxShutdownItem1Change();
-    }
-    if (request.countdown) {
-        // No step may read as 0 h 0 min, which the spinners refuse with a message box: the
-        // spinner that stays above 0 goes first.
-        rbtn1->setChecked(true);
-        rbtn1Click();
-        if (request.countdown->minutes > 0) {
-            seMinute1->setValue(request.countdown->minutes);
-            seHour1->setValue(request.countdown->hours);
-        } else {
-            seHour1->setValue(request.countdown->hours);
-            seMinute1->setValue(request.countdown->minutes);
-        }
-    }
-    if (request.atTime) {
-        rbtn2->setChecked(true);
-        rbtn2Click();
-        // The pickers' own refusals are message boxes; a target too near is refused by the
-        // start, as for a click.
-        setPickersQuietly(ResolveAtTime(*request.atTime, m_services.clock->now()));
-        UpdateTargetTime();
-        UpdateReminderRange();
-    }
-    if (request.start) {
-        if (!IsScheduleValid() || !m_run->start(scheduleFromInputs())) {
-            QString reason = StartRefusalText();
-            outcome.notice = reason;
-            reason.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            outcome.message = QStringLiteral("veltrano: --start refused:\n") + reason + u'\n';
-            outcome.exit = CommandLineRefused;
-            return outcome;
-        }
+    const RunRequestOutcome run = ResolveRunRequest(request, scheduleFromInputs(), m_services.clock->now());
+    // The inputs show what was asked, also when its start is refused, as after a click.
+    showSchedule(run.schedule);
+    if (request.start && (!run.start || !m_run->start(run.schedule))) {
+        outcome.notice = StartRefusalText();
+        QString reason = outcome.notice;
+        reason.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        outcome.message = QStringLiteral("veltrano: --start refused:\n") + reason + u'\n';
+        outcome.exit = CommandLineRefused;
+        return outcome;
     }
     if (request.hidden) {
         // Without a tray the hidden window could not be brought back. Nothing is shown

@@ -6,6 +6,7 @@
 #include "NoticeBox.h"
 #include "ProgramState.h"
 #include "RunModel.h"
+#include "ScheduleRules.h"
 #include "ScreenFlasher.h"
 #include "SkinButton.h"
 #include "SoundPlayer.h"
@@ -24,9 +25,6 @@
 namespace veltrano {
 namespace {
 
-const QString RefusalText =
-    QStringLiteral("请输入正确的时间\r\n\r\n1：倒计时时间最小为1分钟；\r\n2：指定时间必须比当前时间多6分钟。");
-
 // Most ticks change one label of three: leave the others, and their size, alone.
 void showText(QLabel *label, const QString &text)
 {
@@ -38,27 +36,11 @@ void showText(QLabel *label, const QString &text)
 
 } // namespace
 
-QString TfShutDown1::StartRefusalText()
-{
-    return RefusalText;
-}
-
 ActionKind TfShutDown1::chosenAction() const
 {
-    const int index = cbxShutdownItem1->currentIndex();
-    return index >= 0 && index < ActionCount ? static_cast<ActionKind>(index) : ActionKind::Alarm;
-}
-
-RunSchedule TfShutDown1::scheduleFromInputs() const
-{
-    RunSchedule schedule;
-    schedule.action = chosenAction();
-    schedule.countdown = !rbtn2->isChecked();
-    if (schedule.countdown)
-        schedule.seconds = qint64(seHour1->value()) * 3600 + qint64(seMinute1->value()) * 60;
-    else
-        schedule.target = pickedTarget().value_or(QDateTime());
-    return schedule;
+    // Each entry of the list carries its action.
+    const QVariant kind = cbxShutdownItem1->currentData();
+    return kind.isValid() ? static_cast<ActionKind>(kind.toInt()) : ActionKind::Alarm;
 }
 
 bool TfShutDown1::IsScheduleValid()
@@ -73,7 +55,7 @@ void TfShutDown1::rbtnStartOrStop1Click()
         return;
     }
     if (!IsScheduleValid() || !m_run->start(scheduleFromInputs()))
-        ShowNotice(this, RefusalText);
+        ShowNotice(this, StartRefusalText());
 }
 
 void TfShutDown1::SetInputsEnabled(bool enabled)
@@ -91,21 +73,25 @@ void TfShutDown1::Timer1Timer()
     m_run->tick();
 }
 
-TickOptions TfShutDown1::tickOptions() const
+void TfShutDown1::pushReminderOptions()
 {
     TickOptions options;
     options.showAlways = cbxShowtime1->isChecked();
     options.reminder = cbxLMinute1->isChecked();
-    options.leadText = seLMinute1->cleanText();
+    // From the text: an emptied spinner's value() keeps its last number.
+    options.leadMinutes = ReminderLeadFromText(seLMinute1->cleanText());
     options.sound = cbxLMinuteSound1->isChecked();
     options.screen = cbxScreen1->isChecked();
     options.topmost = cbxTopLform1->isChecked();
-    return options;
+    m_run->setOptions(options);
 }
 
 void TfShutDown1::showRunStarted()
 {
     const RunSchedule &schedule = m_run->schedule();
+    // However the run came (a click, the command line, a later launch), the locked inputs
+    // show it.
+    showSchedule(schedule);
     SetInputsEnabled(false);
     lblShutDown1->setText(ActionBannerText(static_cast<int>(schedule.action)));
     lblShutDown1->show();
@@ -124,7 +110,7 @@ void TfShutDown1::showRunEnded()
     ShowDurationDigits();
     lblSecond1->setText(QStringLiteral("00"));
     lblSecond1->adjustSize();
-    if (!TargetMinuteText.isEmpty() || rbtn2->isChecked())
+    if (!m_run->schedule().countdown || rbtn2->isChecked())
         UpdateTargetTime();
     lblShutDown1->clear();
     lblShutDown1->hide();
@@ -188,7 +174,6 @@ void TfShutDown1::applyReminder(const TickOutcome &outcome)
 
 void TfShutDown1::connectRun()
 {
-    m_run->setOptionsSource([this] { return tickOptions(); });
     connect(m_run, &RunModel::started, this, &TfShutDown1::showRunStarted);
     connect(m_run, &RunModel::stopped, this, &TfShutDown1::showRunEnded);
     connect(m_run, &RunModel::ticked, this, &TfShutDown1::showTick);

@@ -1,5 +1,6 @@
 // Schedule input: the two modes, the spinners and pickers with their refusals, the target
-// texts and the bounds of the reminder lead minutes.
+// texts, the bounds of the reminder lead minutes, and the inputs as a typed schedule both ways
+// (read for a start; mirrored from a run or a request).
 #include "TfShutDown1.h"
 
 #include "Clock.h"
@@ -19,9 +20,6 @@
 namespace veltrano {
 namespace {
 
-const QString TargetTooSoon = QStringLiteral("目标时间必需比当前时间多6分钟！");
-const QString DurationTooShort = QStringLiteral("时间不能小于1分钟");
-
 std::optional<int> spinnerNumber(const QSpinBox *spinner)
 {
     bool ok = false;
@@ -40,6 +38,49 @@ std::optional<QDateTime> TfShutDown1::pickedTarget() const
     if (!parsed.value)
         return std::nullopt;
     return parsed.value->toQDateTime();
+}
+
+RunSchedule TfShutDown1::scheduleFromInputs() const
+{
+    RunSchedule schedule;
+    schedule.action = chosenAction();
+    schedule.countdown = !rbtn2->isChecked();
+    schedule.length = {seHour1->value(), seMinute1->value()};
+    schedule.target = pickedTarget().value_or(QDateTime());
+    return schedule;
+}
+
+void TfShutDown1::showSchedule(const RunSchedule &schedule)
+{
+    if (chosenAction() != schedule.action) {
+        cbxShutdownItem1->setCurrentIndex(cbxShutdownItem1->findData(static_cast<int>(schedule.action)));
+        cbxShutdownItem1Change();
+    }
+    const bool modeChanges = schedule.countdown != rbtn1->isChecked();
+    if (modeChanges) {
+        (schedule.countdown ? rbtn1 : rbtn2)->setChecked(true);
+        ApplyModeView();
+    }
+    if (schedule.countdown) {
+        // Compared with what the spinners show: a half-typed one is set back to the number.
+        if (spinnerNumber(seHour1) == schedule.length.hours && spinnerNumber(seMinute1) == schedule.length.minutes)
+            return;
+        {
+            // Set without the spinners' own handlers, whose refusals are message boxes.
+            const QSignalBlocker hourBlocker(seHour1);
+            const QSignalBlocker minuteBlocker(seMinute1);
+            seHour1->setValue(schedule.length.hours);
+            seMinute1->setValue(schedule.length.minutes);
+        }
+        ShowDurationDigits();
+        UpdateReminderRange();
+        return;
+    }
+    if (!modeChanges && pickedTarget() == schedule.target)
+        return;
+    setPickersQuietly(schedule.target);
+    UpdateTargetTime();
+    UpdateReminderRange();
 }
 
 void TfShutDown1::ApplyModeView()
@@ -91,7 +132,7 @@ void TfShutDown1::dtpDate1Change()
             const QSignalBlocker blocker(dtpDate1);
             dtpDate1->setDate(today);
         }
-        ShowNotice(this, TargetTooSoon);
+        ShowNotice(this, TargetTooSoonText());
     } else {
         UpdateReminderRange();
     }
@@ -107,7 +148,7 @@ void TfShutDown1::dtpTime1Change()
             const QSignalBlocker blocker(dtpTime1);
             dtpTime1->setTime(now.time());
         }
-        ShowNotice(this, TargetTooSoon);
+        ShowNotice(this, TargetTooSoonText());
     } else {
         UpdateReminderRange();
     }
@@ -139,7 +180,7 @@ void TfShutDown1::CheckMinimumDuration()
 {
     if (spinnerNumber(seHour1).value_or(0) == 0 && spinnerNumber(seMinute1).value_or(0) == 0) {
         seMinute1->setValue(1);
-        ShowNotice(this, DurationTooShort);
+        ShowNotice(this, DurationTooShortText());
     }
     UpdateReminderRange();
 }

@@ -20,14 +20,14 @@ QDateTime clickMoment()
     return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 30, 400));
 }
 
-RunSchedule countdown(qint64 seconds, ActionKind action = ActionKind::PowerOff)
+RunSchedule countdown(int minutes, ActionKind action = ActionKind::PowerOff)
 {
-    return {action, true, seconds, {}};
+    return {action, true, {minutes / 60, minutes % 60}, {}};
 }
 
 RunSchedule atTime(const QDateTime &target, ActionKind action = ActionKind::PowerOff)
 {
-    return {action, false, 0, target};
+    return {action, false, {}, target};
 }
 
 } // namespace
@@ -87,9 +87,9 @@ void TestRunModel::accepts_data()
 {
     QTest::addColumn<RunSchedule>("schedule");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("countdown 1 min") << countdown(60) << true;
-    QTest::newRow("countdown 59 s") << countdown(59) << false;
-    QTest::newRow("countdown 0") << countdown(0) << false;
+    QTest::newRow("countdown 1 min") << countdown(1) << true;
+    QTest::newRow("countdown 0 min") << countdown(0) << false;
+    QTest::newRow("countdown 1 h less 60 min") << RunSchedule{ActionKind::PowerOff, true, {1, -60}, {}} << false;
     QTest::newRow("at 12:06, now 12:00:30") << atTime(clickMoment().addSecs(330).addMSecs(-400)) << true;
     QTest::newRow("at 12:05, now 12:00:30") << atTime(clickMoment().addSecs(270).addMSecs(-400)) << false;
     QTest::newRow("at-time without a target") << atTime({}) << false;
@@ -107,15 +107,15 @@ void TestRunModel::accepts()
     QCOMPARE(m_timer->isArmed(), accepted);
     // A second start while one runs changes nothing.
     if (accepted)
-        QVERIFY(!m_run->start(countdown(120)));
+        QVERIFY(!m_run->start(countdown(2)));
 }
 
 void TestRunModel::firesAtItsDeadline_data()
 {
     QTest::addColumn<RunSchedule>("schedule");
     QTest::addColumn<qint64>("expectedMs");
-    QTest::newRow("countdown 1 min") << countdown(60) << qint64(60'000);
-    QTest::newRow("countdown 1 h 30 min") << countdown(5400) << qint64(5'400'000);
+    QTest::newRow("countdown 1 min") << countdown(1) << qint64(60'000);
+    QTest::newRow("countdown 1 h 30 min") << countdown(90) << qint64(5'400'000);
     // An at-time fires at the first moment of its minute, whatever the click's milliseconds.
     QTest::newRow("at 12:06") << atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 6))) << qint64(329'600);
 }
@@ -146,8 +146,8 @@ void TestRunModel::statusMatchesTheDigits_data()
     QTest::addColumn<RunSchedule>("schedule");
     QTest::addColumn<qint64>("afterMs");
     QTest::addColumn<QString>("remaining");
-    QTest::newRow("countdown at its start") << countdown(600) << qint64(0) << u"00:10:00"_s;
-    QTest::newRow("countdown mid-second") << countdown(600) << qint64(1500) << u"00:09:59"_s;
+    QTest::newRow("countdown at its start") << countdown(10) << qint64(0) << u"00:10:00"_s;
+    QTest::newRow("countdown mid-second") << countdown(10) << qint64(1500) << u"00:09:59"_s;
     // The date-time case once a second short: 12:10 from 12:00:30.4 is 9 min 29.6 s.
     QTest::newRow("at-time mid-second") << atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 10))) << qint64(0)
                                         << u"00:09:30"_s;
@@ -170,7 +170,7 @@ void TestRunModel::statusMatchesTheDigits()
     QCOMPARE(ScheduleToMap(status).value(u"remaining"_s).toString(), remaining);
     // The digits, the overlay and the tray's hint show the same whole seconds.
     const TickOutcome shown = schedule.countdown
-        ? CountdownTick(startBootMs + schedule.seconds * 1000, m_clock->bootMs(), {})
+        ? CountdownTick(startBootMs + schedule.seconds() * 1000, m_clock->bootMs(), {})
         : AtTimeTick(schedule.target, m_clock->now(), {});
     QCOMPARE(shown.remainingText, remaining);
 }
@@ -179,7 +179,7 @@ void TestRunModel::stopPerformsNothing()
 {
     QSignalSpy fired(m_run.get(), &RunModel::fired);
     QSignalSpy stopped(m_run.get(), &RunModel::stopped);
-    QVERIFY(m_run->start(countdown(60)));
+    QVERIFY(m_run->start(countdown(1)));
     m_clock->advanceMs(30'000);
     m_run->stop();
     QCOMPARE(stopped.size(), 1);
@@ -199,7 +199,7 @@ void TestRunModel::alarmRingsUntilCancelled()
             m_run->startAlarm();
     });
     QSignalSpy stoppedRinging(m_run.get(), &RunModel::alarmStopped);
-    QVERIFY(m_run->start(countdown(60, ActionKind::Alarm)));
+    QVERIFY(m_run->start(countdown(1, ActionKind::Alarm)));
     QCOMPARE(runUntilEnd(61'000), 60'000);
     QVERIFY(m_run->isAlarmRinging());
     const ScheduleStatus ringing = m_run->status();
@@ -207,7 +207,7 @@ void TestRunModel::alarmRingsUntilCancelled()
     QVERIFY(ringing.alarmRinging);
     QCOMPARE(ringing.ringingSince, clickMoment().addSecs(60));
     // A new run may start while it rings; status then tells both, and cancel stops both.
-    QVERIFY(m_run->start(countdown(120)));
+    QVERIFY(m_run->start(countdown(2)));
     QVERIFY(m_run->status().running && m_run->status().alarmRinging);
     QVERIFY(m_run->cancel());
     QCOMPARE(stoppedRinging.size(), 1);
@@ -218,7 +218,7 @@ void TestRunModel::alarmRingsUntilCancelled()
 void TestRunModel::actionChangedDuringRun()
 {
     QSignalSpy fired(m_run.get(), &RunModel::fired);
-    QVERIFY(m_run->start(countdown(60)));
+    QVERIFY(m_run->start(countdown(1)));
     m_run->setAction(ActionKind::Lock);
     QCOMPARE(m_run->status().action, u"锁定"_s);
     QCOMPARE(runUntilEnd(61'000), 60'000);

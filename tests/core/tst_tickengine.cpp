@@ -26,7 +26,7 @@ TickOptions reminderOptions(const QString &lead = u"5"_s)
 {
     TickOptions options;
     options.reminder = true;
-    options.leadText = lead;
+    options.leadMinutes = ReminderLeadFromText(lead);
     options.sound = true;
     options.screen = true;
     return options;
@@ -212,9 +212,9 @@ void TestTickEngine::countdownCues_data()
     always.showAlways = true;
     always.sound = true;
     always.screen = true;
-    always.leadText = u"5"_s;
+    always.leadMinutes = 5;
     QTest::newRow("show always, reminder off") << qint64{10} << always << true << false << false;
-    always.leadText = QString();
+    always.leadMinutes = std::nullopt;
     QTest::newRow("show always, empty lead") << qint64{3600} << always << true << false << false;
 
     TickOptions alwaysAndReminder = reminderOptions();
@@ -225,7 +225,7 @@ void TestTickEngine::countdownCues_data()
     TickOptions cuesOnly;
     cuesOnly.sound = true;
     cuesOnly.screen = true;
-    cuesOnly.leadText = u"5"_s;
+    cuesOnly.leadMinutes = 5;
     QTest::newRow("cues without the reminder") << qint64{10} << cuesOnly << false << false << false;
 }
 

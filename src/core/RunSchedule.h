@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ActionKind.h"
+#include "CountdownInput.h"
+
+#include <QDateTime>
+#include <QtGlobal>
+
+namespace veltrano {
+
+// A schedule, typed: what every entrance (the window's start button, the command line, a later
+// launch, a script) hands the run, and what the form's locked inputs show during it.
+struct RunSchedule
+{
+    ActionKind action = ActionKind::Alarm;
+    bool countdown = true;
+    CountdownInput length; // countdown: as the two spinners hold it
+    QDateTime target;      // at-time: the start of the target minute
+
+    // The countdown's length in seconds.
+    qint64 seconds() const { return (qint64{length.hours} * 60 + length.minutes) * 60; }
+
+    friend bool operator==(const RunSchedule &, const RunSchedule &) = default;
+};
+
+} // namespace veltrano
