@@ -5,7 +5,8 @@
 # foreground. Without one it runs on a private virtual display with a window manager and a
 # tray, on private D-Bus buses (so nothing can reach the machine's real power services); a
 # screenshot of the screen is saved under build/screenshots and its path printed, and the
-# program keeps running until Ctrl-C.
+# program keeps running until Ctrl-C. VELTRANO_SCREENSHOT_PAGES=1 also saves the window alone on
+# each of its two pages (scripts/run-and-screenshot.sh).
 #
 #   ./run.sh [PROGRAM ARGS...]
 set -euo pipefail
