@@ -1,18 +1,15 @@
 #include "WindowActivation.h"
 
-#include <QWidget>
+#include <QWindow>
 
 namespace veltrano {
 
-void QtWindowActivation::bringToUser(QWidget *window, const QString &)
+void QtWindowActivation::bringToUser(QWindow *window, const QString &)
 {
     if (!window)
         return;
-    // show() alone does nothing for a window Qt still counts as visible, minimised or not.
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
     window->raise();
-    window->activateWindow();
+    window->requestActivate();
 }
 
 } // namespace veltrano

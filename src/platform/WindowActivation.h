@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class QWidget;
+class QWindow;
 
 namespace veltrano {
 
@@ -13,9 +13,11 @@ class WindowActivation
 {
 public:
     virtual ~WindowActivation() = default;
-    // activation: the startup notification id or activation token of the launch that asked;
-    // empty when the user asked inside the program (tray, menu, overlay).
-    virtual void bringToUser(QWidget *window, const QString &activation) = 0;
+    // window: already shown and no longer minimised by its widget (a widget hidden since the
+    // start has no QWindow before its show). activation: the startup notification id or
+    // activation token of the launch that asked; empty when the user asked inside the program
+    // (tray, menu, overlay).
+    virtual void bringToUser(QWindow *window, const QString &activation) = 0;
 };
 
 // What Qt alone does: enough where the window system keeps no state of its own that Qt
@@ -23,7 +25,7 @@ public:
 class QtWindowActivation final : public WindowActivation
 {
 public:
-    void bringToUser(QWidget *window, const QString &activation) override;
+    void bringToUser(QWindow *window, const QString &activation) override;
 };
 
 } // namespace veltrano

@@ -46,9 +46,12 @@ void TfShutDown1::RzTrayIcon1LButtonDblClick()
 
 void TfShutDown1::BringToUser(const QString &activation)
 {
+    // show() alone does nothing for a window Qt still counts as visible, minimised or not.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     static QtWindowActivation qtOnly;
     WindowActivation *way = m_services.windowActivation ? m_services.windowActivation : &qtOnly;
-    way->bringToUser(this, activation);
+    way->bringToUser(windowHandle(), activation);
 }
 
 void TfShutDown1::rbtnClose1Click()

@@ -73,7 +73,7 @@ public:
 class RecordingActivation final : public WindowActivation
 {
 public:
-    void bringToUser(QWidget *window, const QString &activation) override
+    void bringToUser(QWindow *window, const QString &activation) override
     {
         requests << activation;
         QtWindowActivation().bringToUser(window, activation);

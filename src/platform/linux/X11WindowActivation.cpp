@@ -3,7 +3,7 @@
 #include "StartupNotification.h"
 
 #include <QGuiApplication>
-#include <QWidget>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -129,15 +129,13 @@ bool X11WindowActivation::nativeEventFilter(const QByteArray &eventType, void *m
     return false;
 }
 
-void X11WindowActivation::bringToUser(QWidget *window, const QString &activation)
+void X11WindowActivation::bringToUser(QWindow *window, const QString &activation)
 {
     Display *display = m_x11 ? qtDisplay() : nullptr;
     if (!window || !display) {
         m_qtOnly.bringToUser(window, activation);
         return;
     }
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
     const auto id = static_cast<Window>(window->winId());
     const Window root = DefaultRootWindow(display);
 

@@ -18,7 +18,7 @@ public:
     X11WindowActivation(const X11WindowActivation &) = delete;
     X11WindowActivation &operator=(const X11WindowActivation &) = delete;
 
-    void bringToUser(QWidget *window, const QString &activation) override;
+    void bringToUser(QWindow *window, const QString &activation) override;
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;

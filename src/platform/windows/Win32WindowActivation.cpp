@@ -1,17 +1,15 @@
 #include "Win32WindowActivation.h"
 
-#include <QWidget>
+#include <QWindow>
 
 #include <windows.h>
 
 namespace veltrano {
 
-void Win32WindowActivation::bringToUser(QWidget *window, const QString &)
+void Win32WindowActivation::bringToUser(QWindow *window, const QString &)
 {
     if (!window)
         return;
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
     window->raise();
     const auto handle = reinterpret_cast<HWND>(window->winId());
     // Minimised outside Qt's view (Win+D, Win+M): Qt's state may still read "normal".
@@ -19,7 +17,7 @@ void Win32WindowActivation::bringToUser(QWidget *window, const QString &)
         ShowWindow(handle, SW_RESTORE);
     // Qt's own request follows the foreground rules (the later launch has allowed it). A bare
     // SetForegroundWindow right after the show left Wine's window active but unmapped.
-    window->activateWindow();
+    window->requestActivate();
 }
 
 } // namespace veltrano

@@ -9,7 +9,7 @@ namespace veltrano {
 class Win32WindowActivation final : public WindowActivation
 {
 public:
-    void bringToUser(QWidget *window, const QString &activation) override;
+    void bringToUser(QWindow *window, const QString &activation) override;
 };
 
 } // namespace veltrano
