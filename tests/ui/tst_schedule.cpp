@@ -365,7 +365,7 @@ void TestSchedule::forwardedDuringRun()
     // ... and shown where the user looks: the window with the box its own button would show.
     f->window->hide();
     TRY_COMPARE(f->notices.notices().size(), 1);
-    QCOMPARE(f->notices.take().first().text, TfShutDown1::StartRefusalText());
+    QCOMPARE(f->notices.take().first().text, WindowFixture::startRefusalText());
     QVERIFY(f->window->isVisible());
 
     QCOMPARE(apply({u"--action"_s, u"关机"_s, u"--in"_s, u"1m"_s, u"--start"_s}).status, 0);

@@ -170,7 +170,7 @@ void TestTrayStatusNotifier::initTestCase()
     m_hosts = std::make_unique<LinuxTrayHostWatch>();
     QCOMPARE(m_hosts->present(), TrayHostWatch::Kind::None);
     StderrCapture stderrText;
-    f = std::make_unique<WindowFixture>(m_hosts.get());
+    f = std::make_unique<WindowFixture>(WindowServices{.trayHosts = m_hosts.get()});
     QVERIFY(f->showWindow());
     // The look-up answers without holding the window up.
     TRY_VERIFY(m_hosts->answered());
