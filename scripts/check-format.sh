@@ -13,7 +13,8 @@ command -v "$formatter" >/dev/null || {
     echo "check-format: $formatter is missing (scripts/install-deps.sh checks installs it)" >&2
     exit 1
 }
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+# Files not yet added count too: they are about to be.
+mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
 if [[ ${1:-} == --fix ]]; then
     "$formatter" -i "${files[@]}"
     exit 0

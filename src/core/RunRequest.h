@@ -21,6 +21,7 @@ struct RunRequestOutcome
 // The request laid over the schedule that the inputs hold now (what it leaves out stays), an
 // at-time target resolved against now: today, or tomorrow once that minute has begun today. A
 // --start is checked exactly as the start button checks the inputs.
-RunRequestOutcome ResolveRunRequest(const CommandLineRequest &request, const RunSchedule &current, const QDateTime &now);
+RunRequestOutcome ResolveRunRequest(const CommandLineRequest &request, const RunSchedule &current,
+                                    const QDateTime &now);
 
 } // namespace veltrano

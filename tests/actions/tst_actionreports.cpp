@@ -1,11 +1,14 @@
 // What the user is told when an action cannot be done, end to end: the window with the real
 // Linux backends, python-dbusmock services on private buses, the notification service's
 // mock as the desktop, and the real X server (which has no DPMS).
-#include "ActionWindow.h"
+#include "ActionSteps.h"
 #include "DBusMock.h"
 #include "DesktopNotifier.h"
 #include "LinuxSystemActions.h"
+#include "ProgramState.h"
+#include "TfShutDown1.h"
 #include "TryMacros.h"
+#include "WindowTest.h"
 
 #include <QTest>
 
@@ -59,20 +62,28 @@ QStringList shownBodies(const DBusMock &daemon)
 
 Q_DECLARE_METATYPE(Service)
 
-class TestActionReports final : public QObject
+class TestActionReports final : public WindowTest
 {
     Q_OBJECT
 
+public:
+    // A case opens the window on the real backends, once it has started their services.
+    TestActionReports()
+        : WindowTest({.open = false})
+    {
+    }
+
 private Q_SLOTS:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void failedActionIsNotified_data();
     void failedActionIsNotified();
     void unavailableActionIsNotifiedAtStart();
 
 private:
+    void prepareCase() override;
+    void endCase() override;
+
     Mock m_daemon;
 };
 
@@ -81,13 +92,13 @@ void TestActionReports::initTestCase()
     RequirePrivateBuses();
 }
 
-void TestActionReports::init()
+void TestActionReports::prepareCase()
 {
     m_daemon = DBusMock::notificationDaemon();
     QVERIFY2(m_daemon->isReady(), qPrintable(m_daemon->error()));
 }
 
-void TestActionReports::cleanup()
+void TestActionReports::endCase()
 {
     m_daemon.reset();
 }
@@ -119,13 +130,13 @@ void TestActionReports::failedActionIsNotified()
     QVERIFY(!mock || mock->isReady());
     LinuxSystemActions actions;
     DesktopNotifier notifier(QStringLiteral("Veltrano"), QStringLiteral("org.veltrano.Veltrano"));
-    ActionWindow ui(&actions, &notifier);
-    QVERIFY(ui.show());
+    const auto window = openWindow({.actions = &actions, .notifier = &notifier});
+    QVERIFY(f->showWindow());
 
-    ui.window->ExecuteAction(text);
+    f->window->ExecuteAction(text);
 
     TRY_COMPARE(shownBodies(*m_daemon), QStringList{body});
-    QVERIFY(ui.window->isVisible());
+    QVERIFY(f->window->isVisible());
     QVERIFY(!IsRunning());
 }
 
@@ -135,20 +146,18 @@ void TestActionReports::unavailableActionIsNotifiedAtStart()
     QVERIFY2(logind->isReady(), qPrintable(logind->error()));
     LinuxSystemActions actions;
     DesktopNotifier notifier(QStringLiteral("Veltrano"), QStringLiteral("org.veltrano.Veltrano"));
-    ActionWindow ui(&actions, &notifier);
-    ModalCloser modals;
-    QVERIFY(ui.show());
-    ui.chooseOneMinute();
-    ui.pick(PowerOffEntry);
+    const auto window = openWindow({.actions = &actions, .notifier = &notifier});
+    QVERIFY(f->showWindow());
+    ChooseOneMinute(*f);
+    Pick(*f, PowerOffEntry);
 
-    ui.pressStartOrStop();
+    PressStartOrStop(*f);
 
     TRY_COMPARE(shownBodies(*m_daemon),
                 QStringList{QStringLiteral("计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限")});
     // The run goes on; nothing has been performed.
     QVERIFY(IsRunning());
     QCOMPARE(logind->calledMethods(), QStringList{QStringLiteral("CanPowerOff")});
-    QCOMPARE(modals.texts, QStringList());
 }
 
 QTEST_MAIN(TestActionReports)

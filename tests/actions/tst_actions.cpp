@@ -1,9 +1,11 @@
 // The action list on the real window: dispatch of a list text, the alarm and its stop
 // button, the banner during a run, and what the user is told when an action cannot be done.
 // The clock is fake; the system actions and the sound record what they were asked.
-#include "ActionWindow.h"
-#include "Notifier.h"
+#include "ActionSteps.h"
+#include "ProgramState.h"
 #include "SystemActions.h"
+#include "TfShutDown1.h"
+#include "WindowTest.h"
 
 #include <QLabel>
 #include <QTest>
@@ -12,29 +14,16 @@
 using namespace veltrano;
 using namespace veltrano::test;
 
-namespace {
-
-class RecordingNotifier final : public Notifier
-{
-public:
-    void notify(const QString &title, const QString &body) override { notices << title + u'|' + body; }
-
-    QStringList notices;
-};
-
-// The window with recording services.
-struct Window
-{
-    RecordingActions actions;
-    RecordingNotifier notifier;
-    ActionWindow ui{&actions, &notifier};
-};
-
-} // namespace
-
-class TestActions final : public QObject
+class TestActions final : public WindowTest
 {
     Q_OBJECT
+
+public:
+    // A case shows the window when it needs it on screen.
+    TestActions()
+        : WindowTest({.show = false})
+    {
+    }
 
 private Q_SLOTS:
     void executeAction_data();
@@ -81,64 +70,59 @@ void TestActions::executeAction()
     QFETCH(QString, text);
     QFETCH(QList<ActionKind>, performed);
     QFETCH(bool, alarm);
-    Window w;
 
-    w.ui.window->ExecuteAction(text);
+    f->window->ExecuteAction(text);
 
-    QCOMPARE(w.actions.performed, performed);
-    QCOMPARE(w.ui.alarm.playing, alarm);
-    QCOMPARE(!w.ui.control<QToolButton>("sbStopOverSound1")->isHidden(), alarm);
+    QCOMPARE(f->actions.performed, performed);
+    QCOMPARE(f->alarmSound.playing, alarm);
+    QCOMPARE(!f->control<QToolButton>("sbStopOverSound1")->isHidden(), alarm);
 }
 
 void TestActions::alarmRingsUntilStopped()
 {
-    Window w;
-    QVERIFY(w.ui.show());
-    auto *stop = w.ui.control<QToolButton>("sbStopOverSound1");
+    QVERIFY(f->showWindow());
+    auto *stop = f->control<QToolButton>("sbStopOverSound1");
     QVERIFY(!stop->isVisible());
 
-    w.ui.window->StartAlarm();
+    f->startAlarm();
 
     QVERIFY(stop->isVisible());
-    QCOMPARE(w.ui.alarm.plays, 1);
-    QVERIFY(w.ui.alarm.looping);
-    QVERIFY(w.ui.alarm.playing);
+    QCOMPARE(f->alarmSound.plays, 1);
+    QVERIFY(f->alarmSound.looping);
+    QVERIFY(f->alarmSound.playing);
 
     QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
 
     QVERIFY(!stop->isVisible());
-    QVERIFY(!w.ui.alarm.playing);
-    QVERIFY(w.actions.performed.isEmpty());
+    QVERIFY(!f->alarmSound.playing);
+    QVERIFY(f->actions.performed.isEmpty());
 }
 
 void TestActions::pickingDuringRunChangesWhatFires()
 {
-    Window w;
-    ModalCloser modals;
-    QVERIFY(w.ui.show());
-    w.ui.chooseOneMinute();
-    w.ui.pick(PowerOffEntry);
-    auto *banner = w.ui.control<QLabel>("lblShutDown1");
+    QVERIFY(f->showWindow());
+    ChooseOneMinute(*f);
+    Pick(*f, PowerOffEntry);
+    auto *banner = f->control<QLabel>("lblShutDown1");
 
-    w.ui.pressStartOrStop();
+    PressStartOrStop(*f);
     QVERIFY(IsRunning());
     QCOMPARE(banner->text(), QStringLiteral("  关机  "));
     QVERIFY(banner->isVisible());
 
-    w.ui.clock.advanceMs(20'000);
-    w.ui.timer.fireDue();
-    w.ui.pick(LockEntry);
+    f->clock.advanceMs(20'000);
+    f->timer.fireDue();
+    Pick(*f, LockEntry);
 
     QCOMPARE(banner->text(), QStringLiteral("  锁定  "));
     QVERIFY(IsRunning());
-    QVERIFY(w.actions.performed.isEmpty());
+    QVERIFY(f->actions.performed.isEmpty());
 
-    w.ui.runTicks(100);
+    RunTicks(*f, 100);
 
     QVERIFY(!IsRunning());
-    QCOMPARE(w.actions.performed, QList<ActionKind>{ActionKind::Lock});
+    QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::Lock});
     QVERIFY(!banner->isVisible());
-    QCOMPARE(modals.texts, QStringList());
 }
 
 void TestActions::availabilityAskedAtStart_data()
@@ -155,32 +139,27 @@ void TestActions::availabilityAskedAtStart()
 {
     QFETCH(int, entry);
     QFETCH(QList<ActionKind>, checked);
-    Window w;
-    ModalCloser modals;
-    QVERIFY(w.ui.show());
-    w.ui.pick(entry);
+    QVERIFY(f->showWindow());
+    Pick(*f, entry);
 
-    w.ui.pressStartOrStop();
+    PressStartOrStop(*f);
 
     QVERIFY(IsRunning());
-    QCOMPARE(w.actions.checked, checked);
-    QVERIFY(w.actions.performed.isEmpty());
-    QCOMPARE(modals.texts, QStringList());
+    QCOMPARE(f->actions.checked, checked);
+    QVERIFY(f->actions.performed.isEmpty());
 }
 
 void TestActions::failureAndUnavailabilityAreNotified()
 {
-    Window w;
+    f->actions.reportUnavailable(ActionKind::PowerOff, QStringLiteral("没有执行此操作的权限"));
+    f->actions.reportFailure(ActionKind::HangUp, QStringLiteral("没有已连接的拨号连接"));
 
-    w.actions.reportUnavailable(ActionKind::PowerOff, QStringLiteral("没有执行此操作的权限"));
-    w.actions.reportFailure(ActionKind::HangUp, QStringLiteral("没有已连接的拨号连接"));
-
-    QCOMPARE(w.notifier.notices,
+    QCOMPARE(f->notifier.notices,
              (QStringList{QStringLiteral("Veltrano|计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限"),
                           QStringLiteral("Veltrano|“断开ADSL”未能执行：没有已连接的拨号连接")}));
     // Nothing else changes.
     QVERIFY(!IsRunning());
-    QVERIFY(w.actions.performed.isEmpty());
+    QVERIFY(f->actions.performed.isEmpty());
 }
 
 QTEST_MAIN(TestActions)

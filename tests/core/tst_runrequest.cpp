@@ -85,11 +85,11 @@ void TestRunRequest::resolves_data()
     QTest::newRow("exactly 5 whole minutes ahead")
         << atTimeStart(QTime(12, 6)) << atTime(QDateTime(today, QTime(12, 6))) << true << QString();
     // 12:05:00 is 4 min 29.6 s ahead.
-    QTest::newRow("4 whole minutes ahead") << atTimeStart(QTime(12, 5)) << atTime(QDateTime(today, QTime(12, 5)))
-                                           << false << refused;
+    QTest::newRow("4 whole minutes ahead")
+        << atTimeStart(QTime(12, 5)) << atTime(QDateTime(today, QTime(12, 5))) << false << refused;
     QTest::newRow("a dated target already passed")
-        << atTimeStart(QTime(12, 30), today.addDays(-1)) << atTime(QDateTime(today.addDays(-1), QTime(12, 30)))
-        << false << refused;
+        << atTimeStart(QTime(12, 30), today.addDays(-1)) << atTime(QDateTime(today.addDays(-1), QTime(12, 30))) << false
+        << refused;
 
     // Without --start: a draft for the inputs, never refused, whatever it holds.
     CommandLineRequest draft = atTimeStart(QTime(12, 1));

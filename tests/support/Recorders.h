@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Notifier.h"
 #include "ScreenFlasher.h"
 #include "SoundPlayer.h"
 #include "SystemActions.h"
@@ -66,6 +67,15 @@ public:
     void flash() override { ++flashes; }
 
     int flashes = 0;
+};
+
+// Records each notice the window hands to the desktop, as "title|body".
+class RecordingNotifier final : public Notifier
+{
+public:
+    void notify(const QString &title, const QString &body) override { notices << title + u'|' + body; }
+
+    QStringList notices;
 };
 
 // Records each request to bring the window back, with the launch's activation, and brings it

@@ -2,7 +2,7 @@
 // every control, the start button's name following the run, the overlay and the screen frame
 // left out of the windows to visit, the Tab key's walk, the keys that press a picture button,
 // and a visible focus. On the offscreen platform; the AT-SPI bridge itself is tested end to end.
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "AssistiveTechnology.h"
 #include "ScreenFrameFlasher.h"
@@ -18,8 +18,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace veltrano;
@@ -52,14 +50,12 @@ QStringList tabWalk(QWidget *first)
 
 } // namespace
 
-class TestAccessibility : public QObject
+class TestAccessibility : public WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void names_data();
     void names();
@@ -73,7 +69,7 @@ private Q_SLOTS:
     void focusIsVisible();
 
 private:
-    std::unique_ptr<WindowFixture> f;
+    void prepareCase() override;
 };
 
 // As main() does: Qt 6.8 makes and keeps a window's accessible interface while the window is
@@ -83,22 +79,12 @@ void TestAccessibility::initTestCase()
     InstallAccessibleApplication();
 }
 
-void TestAccessibility::init()
+void TestAccessibility::prepareCase()
 {
-    f = std::make_unique<WindowFixture>();
-    QVERIFY(f->showWindow());
     // The keyboard cases need the window active; asked as a user's click would, through the
     // platform (QApplication::setActiveWindow is deprecated since Qt 6.5).
     f->window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
-}
-
-void TestAccessibility::cleanup()
-{
-    const QList<Notice> notices = f->notices.take();
-    f.reset();
-    if (!notices.isEmpty())
-        QFAIL(qPrintable(u"unexpected notice: "_s + notices.first().text));
 }
 
 void TestAccessibility::names_data()

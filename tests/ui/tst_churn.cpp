@@ -2,7 +2,7 @@
 // the heap, the open files and the timers where the first cycle left them. Run under the
 // sanitizer build's leak checker (tests/lsan.supp hides Qt's and fontconfig's caches), a leak
 // of ours fails it at exit.
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "ProgramState.h"
 #include "SkinButton.h"
@@ -19,7 +19,6 @@
 
 #include <cstdio>
 #include <malloc.h>
-#include <memory>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -103,18 +102,23 @@ constexpr qint64 HeapSlackBytes = 256 * 1024;
 
 } // namespace
 
-class TestChurn : public QObject
+class TestChurn : public WindowTest
 {
     Q_OBJECT
 
+public:
+    TestChurn()
+        : WindowTest({.now = QDateTime(QDate(2024, 5, 1), QTime(12, 0, 30))})
+    {
+    }
+
 private Q_SLOTS:
-    void init();
-    void cleanup();
     void startStopCycles();
     void firedRuns();
     void longestCountdownFiresAtItsDeadline();
 
 private:
+    void prepareCase() override { f->control<QComboBox>("cbxShutdownItem1")->setCurrentIndex(PowerOffEntry); }
     void setCountdown(int hours, int minutes)
     {
         f->control<QSpinBox>("seMinute1")->setValue(minutes);
@@ -131,22 +135,7 @@ private:
         QVERIFY2(last.heap - first.heap < HeapSlackBytes,
                  qPrintable(u"the heap grew by %1 bytes"_s.arg(last.heap - first.heap)));
     }
-
-    std::unique_ptr<WindowFixture> f;
 };
-
-void TestChurn::init()
-{
-    f = std::make_unique<WindowFixture>();
-    f->clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 30)));
-    QVERIFY(f->showWindow());
-    f->control<QComboBox>("cbxShutdownItem1")->setCurrentIndex(PowerOffEntry);
-}
-
-void TestChurn::cleanup()
-{
-    f.reset();
-}
 
 void TestChurn::startStopCycles()
 {

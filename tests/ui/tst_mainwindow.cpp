@@ -1,6 +1,6 @@
 // The main window after start-up, its behaviour (pages, drawings, hiding, closing) and the
 // overlay, on the offscreen platform with one 1920x1080 screen.
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "ActionCatalogue.h"
 #include "Artwork.h"
@@ -20,8 +20,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace veltrano;
@@ -71,14 +69,11 @@ QStringList focusOrder(QWidget *first, const QStringList &names)
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void inventory_data();
     void inventory();
     void startupState();
@@ -102,24 +97,7 @@ private Q_SLOTS:
 
     // Last: it runs the application's event loop to its end.
     void closeButtonQuits();
-
-private:
-    std::unique_ptr<WindowFixture> f;
 };
-
-void TestMainWindow::init()
-{
-    f = std::make_unique<WindowFixture>();
-    QVERIFY(f->showWindow());
-}
-
-void TestMainWindow::cleanup()
-{
-    const QList<Notice> notices = f->notices.take();
-    f.reset();
-    if (!notices.isEmpty())
-        QFAIL(qPrintable(u"unexpected notice: "_s + notices.first().text));
-}
 
 void TestMainWindow::inventory_data()
 {

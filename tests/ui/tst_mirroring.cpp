@@ -3,7 +3,7 @@
 // in the locked inputs, and no message box opened on the way; a refused start says what the
 // core's run request says for the same inputs.
 #include "TryMacros.h"
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "ProgramState.h"
 #include "RunModel.h"
@@ -32,14 +32,18 @@ const QDateTime Now(QDate(2024, 5, 1), QTime(12, 0, 30));
 
 } // namespace
 
-class TestMirroring : public QObject
+// The window waits in the tray: a case shows it when it wants to.
+class TestMirroring : public WindowTest
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init();
-    void cleanup();
+public:
+    TestMirroring()
+        : WindowTest({true, false, Now})
+    {
+    }
 
+private Q_SLOTS:
     void forwardedRunWhileHidden_data();
     void forwardedRunWhileHidden();
     void refusalIsTheRequestsOwn();
@@ -50,23 +54,7 @@ private:
     {
         return f->control<T>(name);
     }
-
-    std::unique_ptr<WindowFixture> f;
 };
-
-void TestMirroring::init()
-{
-    f = std::make_unique<WindowFixture>();
-    f->clock.setNow(Now);
-}
-
-void TestMirroring::cleanup()
-{
-    const QList<Notice> notices = f->notices.take();
-    f.reset();
-    if (!notices.isEmpty())
-        QFAIL(qPrintable(u"unexpected notice: "_s + notices.first().text));
-}
 
 void TestMirroring::forwardedRunWhileHidden_data()
 {
@@ -75,8 +63,8 @@ void TestMirroring::forwardedRunWhileHidden_data()
     QTest::addColumn<bool>("countdown");
     QTest::addColumn<QString>("shown"); // the spinners as h:min, or the pickers as date and time
 
-    QTest::newRow("countdown") << QStringList{u"--action"_s, u"关机"_s, u"--in"_s, u"90m"_s, u"--start"_s}
-                               << u"关机"_s << true << u"1:30"_s;
+    QTest::newRow("countdown") << QStringList{u"--action"_s, u"关机"_s, u"--in"_s, u"90m"_s, u"--start"_s} << u"关机"_s
+                               << true << u"1:30"_s;
     QTest::newRow("the longest countdown")
         << QStringList{u"--action"_s, u"poweroff"_s, u"--in"_s, u"99h60m"_s, u"--start"_s} << u"关机"_s << true
         << u"99:60"_s;
@@ -103,10 +91,10 @@ void TestMirroring::forwardedRunWhileHidden()
     QCOMPARE(control<QComboBox>("cbxShutdownItem1")->currentText(), action);
     QCOMPARE(control<QRadioButton>("rbtn1")->isChecked(), countdown);
     QCOMPARE(control<QRadioButton>("rbtn2")->isChecked(), !countdown);
-    const QString inputs = countdown ? u"%1:%2"_s.arg(control<QSpinBox>("seHour1")->value())
-                                           .arg(control<QSpinBox>("seMinute1")->value())
-                                     : control<QDateEdit>("dtpDate1")->date().toString(u"yyyy-MM-dd"_s) + u' '
-                                           + control<QTimeEdit>("dtpTime1")->time().toString(u"HH:mm"_s);
+    const QString inputs = countdown
+        ? u"%1:%2"_s.arg(control<QSpinBox>("seHour1")->value()).arg(control<QSpinBox>("seMinute1")->value())
+        : control<QDateEdit>("dtpDate1")->date().toString(u"yyyy-MM-dd"_s) + u' '
+            + control<QTimeEdit>("dtpTime1")->time().toString(u"HH:mm"_s);
     QCOMPARE(inputs, shown);
     if (!countdown)
         QCOMPARE(control<QLabel>("lblDedatetime1")->isVisible(), true);

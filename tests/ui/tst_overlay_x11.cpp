@@ -1,7 +1,7 @@
 // The overlay's place, its staying on top and off the taskbar, and the window's hiding into the
 // tray on a real X server, with a 40-pixel panel at the bottom (trayer) or, with
 // VELTRANO_NO_TRAY set, no panel and no tray.
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "SkinButton.h"
 #include "TfMessage1.h"
@@ -15,8 +15,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace veltrano;
@@ -74,22 +72,18 @@ bool waitWithdrawn(const QWidget &widget)
 
 } // namespace
 
-class TestOverlayX11 : public QObject
+class TestOverlayX11 : public WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
-    void init();
-    void cleanup();
     void overlayAbovePanel();
     void overlayStaysOnTop();
     void minimiseAndBack();
 
 private:
     static QRect expectedPlace();
-
-    std::unique_ptr<WindowFixture> f;
 };
 
 void TestOverlayX11::initTestCase()
@@ -98,20 +92,6 @@ void TestOverlayX11::initTestCase()
     const QScreen *screen = QGuiApplication::primaryScreen();
     QCOMPARE(screen->geometry(), QRect(0, 0, 1920, 1080));
     TRY_COMPARE(screen->availableGeometry(), QRect(0, 0, 1920, withPanel() ? 1040 : 1080));
-}
-
-void TestOverlayX11::init()
-{
-    f = std::make_unique<WindowFixture>();
-    QVERIFY(f->showWindow());
-}
-
-void TestOverlayX11::cleanup()
-{
-    const QList<Notice> notices = f->notices.take();
-    f.reset();
-    if (!notices.isEmpty())
-        QFAIL(qPrintable(u"unexpected notice: "_s + notices.first().text));
 }
 
 // Where the overlay belongs: at the right edge, its 40 pixels just above the panel.

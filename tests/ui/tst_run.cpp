@@ -1,6 +1,6 @@
 // Runs on the real window with a fake clock: start and stop, the countdown against its
 // deadline, the at-time target, the overlay, the tray and the reminder cues.
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "Artwork.h"
 #include "ProgramState.h"
@@ -19,7 +19,6 @@
 #include <QTimeEdit>
 #include <QWindow>
 
-#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -43,14 +42,17 @@ bool samePicture(const QPixmap &a, const QPixmap &b)
 
 } // namespace
 
-class TestRun : public QObject
+class TestRun : public WindowTest
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init();
-    void cleanup();
+public:
+    TestRun()
+        : WindowTest({.now = halfPastNoonMinute()})
+    {
+    }
 
+private Q_SLOTS:
     void startAndUserStop_data();
     void startAndUserStop();
     void banner_data();
@@ -90,24 +92,7 @@ private:
         f->control<QTimeEdit>("dtpTime1")->setTime(QTime(12, 6));
         QCOMPARE(TargetMinuteText, u"2024-05-01 12:06"_s);
     }
-
-    std::unique_ptr<WindowFixture> f;
 };
-
-void TestRun::init()
-{
-    f = std::make_unique<WindowFixture>();
-    f->clock.setNow(halfPastNoonMinute());
-    QVERIFY(f->showWindow());
-}
-
-void TestRun::cleanup()
-{
-    const QList<Notice> notices = f->notices.take();
-    f.reset();
-    if (!notices.isEmpty())
-        QFAIL(qPrintable(u"unexpected notice: "_s + notices.first().text));
-}
 
 void TestRun::startAndUserStop_data()
 {

@@ -2,7 +2,7 @@
 // refusals, the target texts, the reminder lead bounds and the start refusal; the requests of
 // later launches, which never open a message box.
 #include "TryMacros.h"
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include "ProgramState.h"
 #include "ScheduleRules.h"
@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include <memory>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -41,14 +40,17 @@ QDateTime halfPastNoonMinute()
 
 } // namespace
 
-class TestSchedule : public QObject
+class TestSchedule : public WindowTest
 {
     Q_OBJECT
 
-private Q_SLOTS:
-    void init();
-    void cleanup();
+public:
+    TestSchedule()
+        : WindowTest({.now = halfPastNoonMinute()})
+    {
+    }
 
+private Q_SLOTS:
     void zeroCountdownRefused_data();
     void zeroCountdownRefused();
     void spinnerEdits_data();
@@ -74,24 +76,7 @@ private:
         return {lead->minimum(), lead->maximum(), lead->value()};
     }
     void chooseAtTime() { WindowFixture::click(f->control<QRadioButton>("rbtn2")); }
-
-    std::unique_ptr<WindowFixture> f;
 };
-
-void TestSchedule::init()
-{
-    f = std::make_unique<WindowFixture>();
-    f->clock.setNow(halfPastNoonMinute());
-    QVERIFY(f->showWindow());
-}
-
-void TestSchedule::cleanup()
-{
-    const QList<Notice> notices = f->notices.take();
-    f.reset();
-    if (!notices.isEmpty())
-        QFAIL(qPrintable(u"unexpected notice: "_s + notices.first().text));
-}
 
 void TestSchedule::zeroCountdownRefused_data()
 {

@@ -10,7 +10,7 @@
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
 #include "TryMacros.h"
-#include "WindowFixture.h"
+#include "WindowTest.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -137,9 +137,16 @@ private:
 
 } // namespace
 
-class TestTrayStatusNotifier : public QObject
+class TestTrayStatusNotifier : public WindowTest
 {
     Q_OBJECT
+
+public:
+    // One window for the whole suite: its cases follow one tray host through its life.
+    TestTrayStatusNotifier()
+        : WindowTest({.open = false})
+    {
+    }
 
 private Q_SLOTS:
     void initTestCase();
@@ -158,7 +165,6 @@ private:
     QDBusMessage clickEntry(const QString &label);
 
     std::unique_ptr<LinuxTrayHostWatch> m_hosts;
-    std::unique_ptr<WindowFixture> f;
     std::unique_ptr<DBusMock> m_watcher;
     QString m_item;
 };
@@ -170,7 +176,7 @@ void TestTrayStatusNotifier::initTestCase()
     m_hosts = std::make_unique<LinuxTrayHostWatch>();
     QCOMPARE(m_hosts->present(), TrayHostWatch::Kind::None);
     StderrCapture stderrText;
-    f = std::make_unique<WindowFixture>(m_hosts.get());
+    f = std::make_unique<WindowFixture>(WindowServices{.trayHosts = m_hosts.get()});
     QVERIFY(f->showWindow());
     // The look-up answers without holding the window up.
     TRY_VERIFY(m_hosts->answered());

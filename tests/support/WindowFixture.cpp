@@ -100,7 +100,7 @@ void NoticeCatcher::answer()
     modal->close();
 }
 
-WindowFixture::WindowFixture(TrayHostWatch *trayHosts)
+WindowFixture::WindowFixture(const WindowServices &given)
 {
     ResetProgramState();
     OverlayTextWidth = 0;
@@ -108,13 +108,15 @@ WindowFixture::WindowFixture(TrayHostWatch *trayHosts)
     AppServices services;
     services.clock = &clock;
     services.timer = &timer;
-    services.actions = &actions;
+    services.actions = given.actions ? given.actions : &actions;
     services.reminderSound = &reminderSound;
     services.alarmSound = &alarmSound;
     services.flasher = &flasher;
     services.windowActivation = &activation;
     services.executablePath = QCoreApplication::applicationFilePath();
-    services.trayHosts = trayHosts;
+    services.notifier = given.notifier ? given.notifier : &notifier;
+    services.trayHosts = given.trayHosts;
+    services.autoStart = given.autoStart;
 
     // Start-up order: the main window, then the overlay.
     window = std::make_unique<TfShutDown1>(services);
@@ -145,6 +147,11 @@ bool WindowFixture::showWindow()
 {
     window->show();
     return QTest::qWaitForWindowExposed(window.get());
+}
+
+void WindowFixture::startAlarm() const
+{
+    window->StartAlarm();
 }
 
 int WindowFixture::execUntilQuit(const std::function<void()> &action)

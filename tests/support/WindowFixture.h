@@ -20,6 +20,9 @@ class QAbstractButton;
 class QWidget;
 
 namespace veltrano {
+class AutoStartStore;
+class Notifier;
+class SystemActions;
 class TfMessage1;
 class TfShutDown1;
 class TrayHostWatch;
@@ -77,13 +80,21 @@ private:
     QList<Notice> m_notices;
 };
 
+// Services a test gives the window in place of the fixture's own.
+struct WindowServices
+{
+    SystemActions *actions = nullptr;    // none: the fixture's recording actions
+    Notifier *notifier = nullptr;        // none: the fixture's recording notifier
+    TrayHostWatch *trayHosts = nullptr;  // where the tray icon learns of hosts; none: always there
+    AutoStartStore *autoStart = nullptr; // none: no start-at-log-on store
+};
+
 // The main window and the overlay, built as start-up builds them but with a fake clock and
-// recording stand-ins for every service (no start-at-log-on store).
+// recording stand-ins for every service.
 class WindowFixture
 {
 public:
-    // trayHosts: where the tray icon learns of tray hosts; none: the tray is always there.
-    explicit WindowFixture(TrayHostWatch *trayHosts = nullptr);
+    explicit WindowFixture(const WindowServices &given = {});
     ~WindowFixture();
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
@@ -95,6 +106,7 @@ public:
     RecordingSound alarmSound;
     RecordingFlasher flasher;
     RecordingActivation activation;
+    RecordingNotifier notifier;
     NoticeCatcher notices;
 
     std::unique_ptr<TfShutDown1> window;
@@ -110,6 +122,10 @@ public:
 
     // Shows the main window as start-up does and waits until it is on screen.
     bool showWindow();
+
+    // The window's members beyond its handlers, reached from here alone so that a change of
+    // its interface is made in one place.
+    void startAlarm() const;
 
     // Clicks a button with the left mouse button at its centre.
     static void click(QAbstractButton *button);
