@@ -14,7 +14,12 @@ command -v "$formatter" >/dev/null || {
     exit 1
 }
 # Files not yet added count too: they are about to be.
-mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+mapfile -t listed < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+# Files deleted but not yet committed are gone.
+files=()
+for file in "${listed[@]}"; do
+    [[ -f $file ]] && files+=("$file")
+done
 if [[ ${1:-} == --fix ]]; then
     "$formatter" -i "${files[@]}"
     exit 0

@@ -5,7 +5,7 @@
 #include "CloseRequests.h"
 #include "LocalSocketInstanceServer.h"
 #include "PollingWakeTimer.h"
-#include "ProgramState.h"
+#include "SoundResources.h"
 #include "Win32AutoStartStore.h"
 #include "Win32ScreenFlasher.h"
 #include "Win32SoundPlayer.h"

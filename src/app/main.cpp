@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "Fonts.h"
 #include "PlatformServices.h"
-#include "ProgramState.h"
+#include "RunModel.h"
 #include "RunningCopy.h"
 #include "SessionInstance.h"
 #include "ShownCheck.h"
@@ -42,8 +42,6 @@ int main(int argc, char *argv[])
         std::_Exit(*answered);
     }
 
-    // The two sounds are ready before any window exists.
-    LoadEmbeddedSounds();
     PrepareProcess();
 
     QApplication app(argc, argv);
@@ -62,9 +60,14 @@ int main(int argc, char *argv[])
 
     PlatformServices platform;
     TraceMark("services");
-    TfShutDown1 mainWindow(platform.services());
+    // The run, which every entrance drives: the window, the tray, the overlay, later launches.
+    AppServices services = platform.services();
+    RunModel run(*services.clock, services.timer);
+    services.run = &run;
+    TfShutDown1 mainWindow(services);
     TfMessage1 overlay;
     overlay.setPlacement(platform.services().overlayPlacement);
+    mainWindow.setOverlay(&overlay);
     TraceMark("window");
     const StartUpOutcome startUp = mainWindow.ApplyCommandLine(commandLine.request);
     WriteToTerminal({}, startUp.message);
@@ -86,6 +89,5 @@ int main(int argc, char *argv[])
     const int status = QApplication::exec();
     // The session is given up while the bus connection still has its application.
     instanceServer.reset();
-    TargetMinuteText.clear();
     return status;
 }

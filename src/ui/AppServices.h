@@ -34,7 +34,7 @@ struct AppServices
     // How the window is brought back to the user; none: what Qt alone does.
     WindowActivation *windowActivation = nullptr;
     QString executablePath;
-    // The run the window shows; none: the window makes its own on the clock and timer above.
+    // The run the window shows and starts, built by whoever builds the window.
     RunModel *run = nullptr;
 };
 

@@ -3,9 +3,7 @@
 #include "AssistiveTechnology.h"
 #include "Fonts.h"
 #include "OverlayPlacement.h"
-#include "ProgramState.h"
 #include "TaskbarPresence.h"
-#include "TfShutDown1.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -20,7 +18,6 @@ namespace veltrano {
 TfMessage1::TfMessage1(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
-    fMessage1 = this;
     setObjectName(QStringLiteral("fMessage1"));
     setWindowTitle(QStringLiteral("倒计时提醒"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -29,11 +26,7 @@ TfMessage1::TfMessage1(QWidget *parent)
     FormCreate();
 }
 
-TfMessage1::~TfMessage1()
-{
-    if (fMessage1 == this)
-        fMessage1 = nullptr;
-}
+TfMessage1::~TfMessage1() = default;
 
 void TfMessage1::FormCreate()
 {
@@ -68,19 +61,14 @@ void TfMessage1::FormShow()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect whole = screen ? screen->geometry() : QRect(0, 0, 800, 600);
-    const int width = qMax(OverlayTextWidth, 1);
+    const int width = qMax(m_textWidth, 1);
     resize(width, 40);
     move(whole.x() + whole.width() - width, whole.y() + whole.height() - 40 - TaskbarHeight());
 }
 
 void TfMessage1::FormDblClick()
 {
-    if (!fShutDown1)
-        return;
-    if (fShutDown1->isVisible())
-        fShutDown1->hide();
-    else
-        fShutDown1->BringToUser();
+    Q_EMIT mainWindowToggleRequested();
 }
 
 void TfMessage1::PaintRemaining(const QString &text)
@@ -89,7 +77,7 @@ void TfMessage1::PaintRemaining(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    OverlayTextWidth = metrics().horizontalAdvance(text);
+    m_textWidth = metrics().horizontalAdvance(text);
     if (isVisible())
         repaint();
 }

@@ -11,9 +11,6 @@ namespace veltrano {
 
 class OverlayPlacement;
 
-// Width in pixels of the text the overlay painted last.
-inline int OverlayTextWidth = 0;
-
 // The countdown overlay: a small black borderless window at the bottom-right corner of the
 // screen, just above a bottom panel, showing the remaining time in large red digits. The
 // tick paints it and shows or hides it; it places itself each time it is shown.
@@ -31,6 +28,8 @@ public:
     void FormCreate();
     void FormShow();
     void FormDblClick();
+    // Width in pixels of the text the overlay painted last.
+    int OverlayTextWidth() const { return m_textWidth; }
 
     // Paints text (now, or when next drawn if hidden) and records its width.
     void PaintRemaining(const QString &text);
@@ -43,6 +42,10 @@ public:
     void MakeTopmost();
     bool isTopmost() const { return m_topmost; }
 
+Q_SIGNALS:
+    // The user double-clicked the overlay: the main window is to be hidden or brought back.
+    void mainWindowToggleRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -53,6 +56,7 @@ private:
     const QFontMetrics &metrics();
 
     QString m_text;
+    int m_textWidth = 0;
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
     bool m_topmost = false;

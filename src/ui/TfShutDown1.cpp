@@ -3,7 +3,9 @@
 #include "Artwork.h"
 #include "Fonts.h"
 #include "PictureBox.h"
-#include "ProgramState.h"
+#include "RunModel.h"
+#include "RunPresenter.h"
+#include "ScheduleForm.h"
 #include "SkinButton.h"
 #include "TaskbarPresence.h"
 #include "TrayIcon.h"
@@ -78,10 +80,17 @@ TfShutDown1::TfShutDown1(const AppServices &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_services(services)
 {
-    fShutDown1 = this;
     setObjectName(QStringLiteral("fShutDown1"));
-    m_run = m_services.run ? m_services.run : new RunModel(*m_services.clock, m_services.timer, this);
+    m_run = m_services.run;
+    Q_ASSERT(m_run);
     createControls();
+    m_form = new ScheduleForm({cbxShutdownItem1, rbtn1, rbtn2, seHour1, seMinute1, dtpDate1, dtpTime1, lblHour1,
+                               lblMinute1, lblSecond1, lblColon1, lblColon2, lblDedatetime1, seLMinute1},
+                              *m_services.clock, this);
+    m_presenter = new RunPresenter(*m_run, *m_form,
+                                   {lblHour1, lblMinute1, lblSecond1, lblDedatetime1, lblShutDown1, rbtnStartOrStop1,
+                                    ImageList1, sbStopOverSound1, RzTrayIcon1},
+                                   m_services, this);
     applyStoredLayout();
     connectHandlers();
     FormCreate();
@@ -89,11 +98,7 @@ TfShutDown1::TfShutDown1(const AppServices &services, QWidget *parent)
     nameControls();
 }
 
-TfShutDown1::~TfShutDown1()
-{
-    if (fShutDown1 == this)
-        fShutDown1 = nullptr;
-}
+TfShutDown1::~TfShutDown1() = default;
 
 // The controls as the window's stored layout gives them; FormCreate then lays much of it
 // out anew.
@@ -339,8 +344,8 @@ void TfShutDown1::FormCreate()
 
     // 14. Countdown mode; the digits show the spinners' duration so that the start button
     // accepts what the inputs show.
-    ApplyModeView();
-    ShowDurationDigits();
+    m_form->ApplyModeView();
+    m_form->ShowDurationDigits();
 
     // 15. Start at log-on as stored.
     ReadAutoStartState();
@@ -390,12 +395,10 @@ void TfShutDown1::connectHandlers()
     connect(cbxShutdownItem1, &QComboBox::activated, this, &TfShutDown1::cbxShutdownItem1Change);
     connect(sbStopOverSound1, &QToolButton::clicked, this, &TfShutDown1::sbStopOverSound1Click);
 
-    connect(rbtn1, &QRadioButton::clicked, this, &TfShutDown1::rbtn1Click);
-    connect(rbtn2, &QRadioButton::clicked, this, &TfShutDown1::rbtn2Click);
-    connect(dtpDate1, &QDateEdit::dateChanged, this, &TfShutDown1::dtpDate1Change);
-    connect(dtpTime1, &QTimeEdit::timeChanged, this, &TfShutDown1::dtpTime1Change);
-    connect(seHour1, &QSpinBox::textChanged, this, &TfShutDown1::seHour1Change);
-    connect(seMinute1, &QSpinBox::textChanged, this, &TfShutDown1::seMinute1Change);
+    m_form->connectInputs();
+    connect(m_form, &ScheduleForm::actionShown, this, &TfShutDown1::cbxShutdownItem1Change);
+    connect(m_presenter, &RunPresenter::actionDue, this, qOverload<ActionKind>(&TfShutDown1::ExecuteAction));
+    connect(m_presenter, &RunPresenter::runningShown, this, &TfShutDown1::nameStartButton);
     connect(cbxLMinute1, &QCheckBox::toggled, this, &TfShutDown1::cbxLMinute1Click);
     connect(cbxAStart1, &QCheckBox::toggled, this, &TfShutDown1::cbxAStart1Click);
     for (QCheckBox *box : {cbxShowtime1, cbxTopLform1, cbxLMinute1, cbxLMinuteSound1, cbxScreen1})
@@ -407,7 +410,6 @@ void TfShutDown1::connectHandlers()
         connect(leadField, &QLineEdit::textChanged, this, &TfShutDown1::pushReminderOptions);
 
     connectActionReports();
-    connectRun();
     if (Timer1) {
         connect(Timer1, &WakeTimer::woke, this, &TfShutDown1::Timer1Timer);
         connect(Timer1, &WakeTimer::wallClockChanged, this, &TfShutDown1::Timer1Timer);
@@ -420,6 +422,11 @@ void TfShutDown1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+const QString &TfShutDown1::TargetMinuteText() const
+{
+    return m_form->TargetMinuteText();
 }
 
 } // namespace veltrano

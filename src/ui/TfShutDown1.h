@@ -4,8 +4,6 @@
 #include "AppServices.h"
 #include "CommandLine.h"
 #include "InstanceProtocol.h"
-#include "RunModel.h"
-#include "TickEngine.h"
 
 #include <QList>
 #include <QPixmap>
@@ -37,7 +35,10 @@ struct StartUpOutcome
 };
 
 class PictureBox;
+class RunPresenter;
+class ScheduleForm;
 class SkinButton;
+class TfMessage1;
 class TrayIcon;
 
 // The main window: a borderless, picture-skinned panel with a schedule page and a settings
@@ -51,49 +52,6 @@ public:
     explicit TfShutDown1(const AppServices &services, QWidget *parent = nullptr);
     ~TfShutDown1() override;
 
-    // Window set-up, run once by the constructor.
-    void FormCreate();
-
-    // Window behaviour.
-    void BeginWindowDrag(QPoint globalPos);
-    void rbtnMinimize1Click();
-    void RzTrayIcon1LButtonDblClick();
-    // Every way back to the window (tray, menu, overlay, a later launch) ends here.
-    void BringToUser(const QString &activation = {});
-    void rbtnClose1Click();
-    void FormShow();
-    void rbtnMission1Click();
-    void rbtnConfig1Click();
-    void DrawMissionPage();
-    void DrawConfigPage();
-
-    // Actions.
-    void cbxShutdownItem1Change();
-    void ExecuteAction(const QString &text);
-    void ExecuteAction(ActionKind kind);
-    void StartAlarm();
-    void sbStopOverSound1Click();
-
-    // Schedule input.
-    void ApplyModeView();
-    void rbtn1Click();
-    void rbtn2Click();
-    void UpdateTargetTime();
-    void dtpDate1Change();
-    void dtpTime1Change();
-    void seHour1Change();
-    void seMinute1Change();
-    void CheckMinimumDuration();
-    void ShowDurationDigits();
-    void UpdateReminderRange();
-    void cbxLMinute1Click();
-
-    // Run control and the tick.
-    bool IsScheduleValid();
-    void rbtnStartOrStop1Click();
-    void SetInputsEnabled(bool enabled);
-    void Timer1Timer();
-
     // The command line's requests, applied once the window is set up: the typed schedule they
     // come to shown in the inputs, and started as the start button starts it.
     StartUpOutcome ApplyCommandLine(const CommandLineRequest &request);
@@ -102,53 +60,77 @@ public:
     // message box: the verdict goes back to the caller.
     InstanceAnswer AnswerInstanceRequest(const InstanceRequest &request);
 
-    // Start at log-on.
-    void ReadAutoStartState();
-    void SetAutoStart(bool enable);
-    void cbxAStart1Click();
+    // Every way back to the window (tray, menu, overlay, a later launch) ends here.
+    void BringToUser(const QString &activation = {});
+    // The countdown overlay this window paints and shows during a run; its double-click hides
+    // the window or brings it back.
+    void setOverlay(TfMessage1 *overlay);
+
+    // The dispatch by the action's text, and the alarm it starts.
+    void ExecuteAction(const QString &text);
+    void ExecuteAction(ActionKind kind);
+    void StartAlarm();
+
+    void rbtnConfig1Click();
 
     const AppServices &services() const { return m_services; }
     TrayIcon *trayIcon() const { return RzTrayIcon1; }
     // The run this window shows and starts.
     RunModel &run() const { return *m_run; }
+    // The at-time target to the minute, "yyyy-MM-dd HH:mm", as the target label last showed
+    // it; empty until the at-time mode is first chosen.
+    const QString &TargetMinuteText() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Window set-up, run once by the constructor.
     void createControls();
     void applyStoredLayout();
     void connectHandlers();
     void setTabOrders();
     void nameControls();
-    void nameStartButton(bool running);
-    ActionKind chosenAction() const;
-    // The schedule's inputs as a typed schedule, and the other way: the inputs set to show one
-    // (a run, however it started, or a request's draft), without their refusals.
-    RunSchedule scheduleFromInputs() const;
-    void showSchedule(const RunSchedule &schedule);
-    // The settings page's reminder options, handed to the run whenever one of them changes.
-    void pushReminderOptions();
-    void connectRun();
-    void showRunStarted();
-    void showRunEnded();
-    void showTick(const TickOutcome &outcome);
-    void showFiring(ActionKind action, const TickOutcome &outcome);
-    void showAlarmRinging();
-    void showAlarmStopped();
-    void applyReminder(const TickOutcome &outcome);
-    void onSpinnerChange(QSpinBox *spinner);
-    std::optional<QDateTime> pickedTarget() const;
-    // Sets both pickers without their change handlers and refusals.
-    void setPickersQuietly(const QDateTime &moment);
+    void FormCreate();
+
+    // Window behaviour.
+    void BeginWindowDrag(QPoint globalPos);
+    void rbtnMinimize1Click();
+    void RzTrayIcon1LButtonDblClick();
+    void ToggleFromOverlay();
+    void rbtnClose1Click();
+    void FormShow();
+    void rbtnMission1Click();
+    void DrawMissionPage();
+    void DrawConfigPage();
+
+    // Actions.
+    void cbxShutdownItem1Change();
+    void sbStopOverSound1Click();
     void connectActionReports();
     void reportActionFailure(ActionKind kind, const QString &reason);
     void reportActionUnavailable(ActionKind kind, const QString &reason);
     void tellUser(const QString &text);
 
+    // Run control, and the settings page's reminder options handed to the run whenever one
+    // of them changes.
+    bool IsScheduleValid();
+    void rbtnStartOrStop1Click();
+    void Timer1Timer();
+    void cbxLMinute1Click();
+    void pushReminderOptions();
+    void nameStartButton(bool running);
+
+    // Start at log-on.
+    void ReadAutoStartState();
+    void SetAutoStart(bool enable);
+    void cbxAStart1Click();
+
     AppServices m_services;
     RunModel *m_run = nullptr;
+    ScheduleForm *m_form = nullptr;
+    RunPresenter *m_presenter = nullptr;
 
     // Controls, in the order the window declares them.
     PictureBox *Image1 = nullptr;

@@ -2,9 +2,8 @@
 #include "TfShutDown1.h"
 
 #include "Notifier.h"
-#include "ProgramState.h"
 #include "RunModel.h"
-#include "SoundPlayer.h"
+#include "ScheduleForm.h"
 #include "SystemActions.h"
 #include "Trace.h"
 #include "TrayIcon.h"
@@ -12,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
-#include <QToolButton>
 
 #include <cstdio>
 
@@ -22,7 +20,7 @@ void TfShutDown1::cbxShutdownItem1Change()
 {
     lblShutDown1->setText(ActionBannerText(cbxShutdownItem1->currentIndex()));
     // During a run the banner follows the list, and the firing performs what it shows.
-    m_run->setAction(chosenAction());
+    m_run->setAction(m_form->chosenAction());
 }
 
 void TfShutDown1::ExecuteAction(const QString &text)
@@ -50,20 +48,6 @@ void TfShutDown1::StartAlarm()
 void TfShutDown1::sbStopOverSound1Click()
 {
     m_run->stopAlarm();
-}
-
-void TfShutDown1::showAlarmRinging()
-{
-    sbStopOverSound1->show();
-    if (m_services.alarmSound)
-        m_services.alarmSound->play(true);
-}
-
-void TfShutDown1::showAlarmStopped()
-{
-    sbStopOverSound1->hide();
-    if (m_services.alarmSound)
-        m_services.alarmSound->stop();
 }
 
 void TfShutDown1::connectActionReports()

@@ -5,7 +5,7 @@
 #include "Fonts.h"
 #include "NoticeBox.h"
 #include "PictureBox.h"
-#include "ProgramState.h"
+#include "RunPresenter.h"
 #include "TfMessage1.h"
 #include "TrayIcon.h"
 #include "WindowActivation.h"
@@ -52,6 +52,21 @@ void TfShutDown1::BringToUser(const QString &activation)
     static QtWindowActivation qtOnly;
     WindowActivation *way = m_services.windowActivation ? m_services.windowActivation : &qtOnly;
     way->bringToUser(windowHandle(), activation);
+}
+
+void TfShutDown1::setOverlay(TfMessage1 *overlay)
+{
+    m_presenter->setOverlay(overlay);
+    if (overlay)
+        connect(overlay, &TfMessage1::mainWindowToggleRequested, this, &TfShutDown1::ToggleFromOverlay);
+}
+
+void TfShutDown1::ToggleFromOverlay()
+{
+    if (isVisible())
+        hide();
+    else
+        BringToUser();
 }
 
 void TfShutDown1::rbtnClose1Click()

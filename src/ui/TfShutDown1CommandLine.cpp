@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "RunModel.h"
 #include "RunRequest.h"
+#include "ScheduleForm.h"
 #include "ScheduleRules.h"
 #include "TrayIcon.h"
 
@@ -13,9 +14,9 @@ namespace veltrano {
 StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
 {
     StartUpOutcome outcome;
-    const RunRequestOutcome run = ResolveRunRequest(request, scheduleFromInputs(), m_services.clock->now());
+    const RunRequestOutcome run = ResolveRunRequest(request, m_form->schedule(), m_services.clock->now());
     // The inputs show what was asked, also when its start is refused, as after a click.
-    showSchedule(run.schedule);
+    m_form->show(run.schedule);
     if (request.start && (!run.start || !m_run->start(run.schedule))) {
         outcome.notice = StartRefusalText();
         QString reason = outcome.notice;

@@ -5,7 +5,6 @@
 #include "DBusMock.h"
 #include "DesktopNotifier.h"
 #include "LinuxSystemActions.h"
-#include "ProgramState.h"
 #include "TfShutDown1.h"
 #include "TryMacros.h"
 #include "WindowTest.h"
@@ -137,7 +136,7 @@ void TestActionReports::failedActionIsNotified()
 
     TRY_COMPARE(shownBodies(*m_daemon), QStringList{body});
     QVERIFY(f->window->isVisible());
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
 }
 
 void TestActionReports::unavailableActionIsNotifiedAtStart()
@@ -156,7 +155,7 @@ void TestActionReports::unavailableActionIsNotifiedAtStart()
     TRY_COMPARE(shownBodies(*m_daemon),
                 QStringList{QStringLiteral("计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限")});
     // The run goes on; nothing has been performed.
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QCOMPARE(logind->calledMethods(), QStringList{QStringLiteral("CanPowerOff")});
 }
 

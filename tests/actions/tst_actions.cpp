@@ -2,7 +2,6 @@
 // button, the banner during a run, and what the user is told when an action cannot be done.
 // The clock is fake; the system actions and the sound record what they were asked.
 #include "ActionSteps.h"
-#include "ProgramState.h"
 #include "SystemActions.h"
 #include "TfShutDown1.h"
 #include "WindowTest.h"
@@ -106,7 +105,7 @@ void TestActions::pickingDuringRunChangesWhatFires()
     auto *banner = f->control<QLabel>("lblShutDown1");
 
     PressStartOrStop(*f);
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QCOMPARE(banner->text(), QStringLiteral("  关机  "));
     QVERIFY(banner->isVisible());
 
@@ -115,12 +114,12 @@ void TestActions::pickingDuringRunChangesWhatFires()
     Pick(*f, LockEntry);
 
     QCOMPARE(banner->text(), QStringLiteral("  锁定  "));
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QVERIFY(f->actions.performed.isEmpty());
 
     RunTicks(*f, 100);
 
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::Lock});
     QVERIFY(!banner->isVisible());
 }
@@ -144,7 +143,7 @@ void TestActions::availabilityAskedAtStart()
 
     PressStartOrStop(*f);
 
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QCOMPARE(f->actions.checked, checked);
     QVERIFY(f->actions.performed.isEmpty());
 }
@@ -158,7 +157,7 @@ void TestActions::failureAndUnavailabilityAreNotified()
              (QStringList{QStringLiteral("Veltrano|计划已开始，但“关机”现在可能无法执行：没有执行此操作的权限"),
                           QStringLiteral("Veltrano|“断开ADSL”未能执行：没有已连接的拨号连接")}));
     // Nothing else changes.
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QVERIFY(f->actions.performed.isEmpty());
 }
 

@@ -2,7 +2,7 @@
 // null sink: a playing alarm is a stream on the sink, a stopped one is gone. Without the
 // module the player stays silent and says so.
 #include "ModuleSoundPlayer.h"
-#include "ProgramState.h"
+#include "SoundResources.h"
 #include "TryMacros.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "Artwork.h"
+#include "EmbeddedResource.h"
 #include "Fonts.h"
-#include "ProgramState.h"
+#include "SoundResources.h"
 
 #include <QDir>
 #include <QFile>
@@ -340,9 +341,8 @@ void TestArtwork::embeddedSounds()
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
     const QByteArray bytes = file.readAll();
     QCOMPARE(bytes.size(), fileSize);
-    // What the program loads at start-up is the same image.
-    LoadEmbeddedSounds();
-    QCOMPARE(isAlarm ? AlarmSound : ReminderSound, bytes);
+    // What the players load is the same image.
+    QCOMPARE(EmbeddedResourceBytes(QString::fromLatin1(isAlarm ? AlarmSoundResource : ReminderSoundResource)), bytes);
 
     QCOMPARE(bytes.mid(0, 4), QByteArray("RIFF"));
     QCOMPARE(le32(bytes, 4), quint32(fileSize - 8));

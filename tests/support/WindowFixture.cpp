@@ -1,7 +1,6 @@
 #include "WindowFixture.h"
 
 #include "AppServices.h"
-#include "ProgramState.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
 
@@ -102,9 +101,6 @@ void NoticeCatcher::answer()
 
 WindowFixture::WindowFixture(const WindowServices &given)
 {
-    ResetProgramState();
-    OverlayTextWidth = 0;
-
     AppServices services;
     services.clock = &clock;
     services.timer = &timer;
@@ -117,17 +113,33 @@ WindowFixture::WindowFixture(const WindowServices &given)
     services.notifier = given.notifier ? given.notifier : &notifier;
     services.trayHosts = given.trayHosts;
     services.autoStart = given.autoStart;
+    services.run = &run;
 
     // Start-up order: the main window, then the overlay.
     window = std::make_unique<TfShutDown1>(services);
     overlay = std::make_unique<TfMessage1>();
+    window->setOverlay(overlay.get());
 }
 
 WindowFixture::~WindowFixture()
 {
     overlay.reset();
     window.reset();
-    ResetProgramState();
+}
+
+bool WindowFixture::running() const
+{
+    return run.isRunning();
+}
+
+const QString &WindowFixture::targetMinuteText() const
+{
+    return window->TargetMinuteText();
+}
+
+int WindowFixture::overlayTextWidth() const
+{
+    return overlay->OverlayTextWidth();
 }
 
 QWidget *WindowFixture::find(const char *name) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Recorders.h"
+#include "RunModel.h"
 #include "TestSupport.h"
 
 #include <QByteArray>
@@ -101,6 +102,7 @@ public:
 
     FakeClock clock;
     FakeWakeTimer timer{clock};
+    RunModel run{clock, &timer};
     RecordingActions actions;
     RecordingSound reminderSound;
     RecordingSound alarmSound;
@@ -126,6 +128,10 @@ public:
     // The window's members beyond its handlers, reached from here alone so that a change of
     // its interface is made in one place.
     void startAlarm() const;
+    // Whether a run goes; the at-time target label's minute; the overlay's text width.
+    bool running() const;
+    const QString &targetMinuteText() const;
+    int overlayTextWidth() const;
 
     // Clicks a button with the left mouse button at its centre.
     static void click(QAbstractButton *button);

@@ -4,7 +4,6 @@
 // of ours fails it at exit.
 #include "WindowTest.h"
 
-#include "ProgramState.h"
 #include "SkinButton.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
@@ -143,10 +142,10 @@ void TestChurn::startStopCycles()
     Usage first;
     for (int cycle = 1; cycle <= 1000; ++cycle) {
         press();
-        QVERIFY(IsRunning());
+        QVERIFY(f->running());
         QCOMPARE(f->stepSeconds(1), 1);
         press();
-        QVERIFY(!IsRunning());
+        QVERIFY(!f->running());
         if (cycle == 1)
             first = Measure(*f);
     }
@@ -160,9 +159,9 @@ void TestChurn::firedRuns()
     Usage first;
     for (int run = 1; run <= 200; ++run) {
         press();
-        QVERIFY(IsRunning());
+        QVERIFY(f->running());
         QCOMPARE(f->advance(60'000), 60);
-        QVERIFY(!IsRunning());
+        QVERIFY(!f->running());
         if (run == 1)
             first = Measure(*f);
     }
@@ -175,17 +174,17 @@ void TestChurn::longestCountdownFiresAtItsDeadline()
     setCountdown(99, 59);
     QCOMPARE(f->control<QLabel>("lblHour1")->text() + f->control<QLabel>("lblMinute1")->text(), u"9959"_s);
     press();
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     // Days pass in one step (the machine asleep, or simply a long wait): the first wake after
     // them shows the second left, and nothing fires a millisecond early.
     const qint64 deadlineMs = (99 * 3600 + 59 * 60) * 1000LL;
     f->clock.advanceMs(deadlineMs - 1);
     QCOMPARE(f->fireDue(), 1);
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QCOMPARE(f->control<QLabel>("lblSecond1")->text(), u"01"_s);
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->advance(1), 1);
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
     QCOMPARE(f->advance(10'000), 0);
     QCOMPARE(f->actions.performed.size(), 1);

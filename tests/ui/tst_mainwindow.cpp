@@ -5,7 +5,6 @@
 #include "ActionCatalogue.h"
 #include "Artwork.h"
 #include "PictureBox.h"
-#include "ProgramState.h"
 #include "ShownCheck.h"
 #include "SkinButton.h"
 #include "TfMessage1.h"
@@ -214,8 +213,8 @@ void TestMainWindow::startupState()
 
     // Nothing runs: no tick armed, idle pictures, the tray at rest with its hint.
     QVERIFY(!f->timer.isArmed());
-    QVERIFY(!IsRunning());
-    QVERIFY(TargetMinuteText.isEmpty());
+    QVERIFY(!f->running());
+    QVERIFY(f->targetMinuteText().isEmpty());
     const qreal dpr = window.devicePixelRatioF();
     const auto *start = f->control<SkinButton>("rbtnStartOrStop1");
     QVERIFY(samePicture(start->upPicture(), artwork::startStopImage(0, dpr)));
@@ -228,7 +227,7 @@ void TestMainWindow::startupState()
 
     // The overlay waits hidden for a run.
     QVERIFY(!f->overlay->isVisible());
-    QCOMPARE(OverlayTextWidth, 0);
+    QCOMPARE(f->overlayTextWidth(), 0);
 }
 
 void TestMainWindow::tabOrder_data()
@@ -471,12 +470,12 @@ void TestMainWindow::overlayPaintsWhileHidden()
     overlay.PaintRemaining(u"00:00:59"_s);
     QVERIFY(!overlay.isVisible());
     QCOMPARE(overlay.remainingText(), u"00:00:59"_s);
-    const int shortWidth = OverlayTextWidth;
+    const int shortWidth = f->overlayTextWidth();
     QVERIFY(shortWidth > 0);
 
     overlay.PaintRemaining(u"100:00:00"_s);
     QVERIFY(!overlay.isVisible());
-    QVERIFY(OverlayTextWidth > shortWidth);
+    QVERIFY(f->overlayTextWidth() > shortWidth);
 }
 
 void TestMainWindow::overlaySizeAndPlace()
@@ -484,7 +483,7 @@ void TestMainWindow::overlaySizeAndPlace()
     TfMessage1 &overlay = *f->overlay;
     QVERIFY(overlay.windowFlags().testFlag(Qt::FramelessWindowHint));
     overlay.PaintRemaining(u"00:00:59"_s);
-    const int width = OverlayTextWidth;
+    const int width = f->overlayTextWidth();
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
     // No panel on this screen: the bottom edge lies on the screen's.
@@ -493,13 +492,13 @@ void TestMainWindow::overlaySizeAndPlace()
 
     // While shown it keeps its size: a longer text is cut off at the right edge.
     overlay.PaintRemaining(u"100:00:00"_s);
-    QVERIFY(OverlayTextWidth > width);
+    QVERIFY(f->overlayTextWidth() > width);
     QCOMPARE(overlay.geometry(), QRect(1920 - width, 1040, width, 40));
 
     // Shown again, it is sized and placed afresh.
     overlay.hide();
     overlay.show();
-    QCOMPARE(overlay.geometry(), QRect(1920 - OverlayTextWidth, 1040, OverlayTextWidth, 40));
+    QCOMPARE(overlay.geometry(), QRect(1920 - f->overlayTextWidth(), 1040, f->overlayTextWidth(), 40));
 }
 
 void TestMainWindow::overlayKeepsItsText()
@@ -543,7 +542,7 @@ void TestMainWindow::closeButtonQuits()
 {
     // A run in progress ends without its action.
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
 
     QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
     QCOMPARE(WindowFixture::execUntilQuit([this] { WindowFixture::click(f->control<SkinButton>("rbtnClose1")); }), 0);

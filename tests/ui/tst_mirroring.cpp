@@ -5,7 +5,6 @@
 #include "TryMacros.h"
 #include "WindowTest.h"
 
-#include "ProgramState.h"
 #include "RunModel.h"
 #include "RunRequest.h"
 #include "SkinButton.h"

@@ -83,7 +83,7 @@ private Q_SLOTS:
     void minimiseAndBack();
 
 private:
-    static QRect expectedPlace();
+    QRect expectedPlace() const;
 };
 
 void TestOverlayX11::initTestCase()
@@ -95,10 +95,10 @@ void TestOverlayX11::initTestCase()
 }
 
 // Where the overlay belongs: at the right edge, its 40 pixels just above the panel.
-QRect TestOverlayX11::expectedPlace()
+QRect TestOverlayX11::expectedPlace() const
 {
     const int top = withPanel() ? 1080 - 40 - 40 : 1040;
-    return {1920 - OverlayTextWidth, top, OverlayTextWidth, 40};
+    return {1920 - f->overlayTextWidth(), top, f->overlayTextWidth(), 40};
 }
 
 // The place a user sees is the X server's. Qt's own copy of it can keep the frame's place
@@ -112,7 +112,7 @@ void TestOverlayX11::overlayAbovePanel()
     QCOMPARE(TfMessage1::TaskbarHeight(), withPanel() ? 40 : 0);
 
     overlay.PaintRemaining(u"00:04:59"_s);
-    QVERIFY(OverlayTextWidth > 0);
+    QVERIFY(f->overlayTextWidth() > 0);
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
     const QRect expected = expectedPlace();

@@ -3,7 +3,6 @@
 #include "WindowTest.h"
 
 #include "Artwork.h"
-#include "ProgramState.h"
 #include "SkinButton.h"
 #include "TfMessage1.h"
 #include "TfShutDown1.h"
@@ -90,7 +89,7 @@ private:
     {
         WindowFixture::click(f->control<QRadioButton>("rbtn2"));
         f->control<QTimeEdit>("dtpTime1")->setTime(QTime(12, 6));
-        QCOMPARE(TargetMinuteText, u"2024-05-01 12:06"_s);
+        QCOMPARE(f->targetMinuteText(), u"2024-05-01 12:06"_s);
     }
 };
 
@@ -115,7 +114,7 @@ void TestRun::startAndUserStop()
     const qreal dpr = f->window->devicePixelRatioF();
 
     pressStart();
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QVERIFY(f->timer.isArmed());
     // Exactly the schedule inputs are locked; the list and the settings page stay usable.
     const auto running = Snapshot(f->window.get());
@@ -134,7 +133,7 @@ void TestRun::startAndUserStop()
 
     // The user's press stops the run and performs nothing; the displays show the inputs again.
     pressStart();
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QVERIFY(!f->timer.isArmed());
     QVERIFY(!tray->animate());
     QVERIFY(!f->overlay->isVisible());
@@ -150,7 +149,7 @@ void TestRun::startAndUserStop()
         QCOMPARE(f->clock.now().time(), QTime(12, 0, 36)); // 12:06 is still more than 5 minutes ahead
     pressStart();
     QVERIFY(f->notices.notices().isEmpty());
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
 }
 
 void TestRun::banner_data()
@@ -196,7 +195,7 @@ void TestRun::countdownFires()
     QCOMPARE(digits(), u"00:01:00"_s);
 
     pressStart();
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QCOMPARE(f->stepSeconds(1), 1);
     QCOMPARE(digits(), u"00:00:59"_s);
     QCOMPARE(f->window->trayIcon()->hint(), u"Veltrano-双击显示主窗体\r\n剩余 00:00:59"_s);
@@ -205,7 +204,7 @@ void TestRun::countdownFires()
     // Not a millisecond early...
     QCOMPARE(f->advance(58'999), 58);
     QCOMPARE(digits(), u"00:00:01"_s);
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->alarmSound.plays, 0);
 
@@ -224,7 +223,7 @@ void TestRun::countdownFires()
     f->actions.onPerform = nullptr;
     f->alarmSound.onPlay = nullptr;
     QCOMPARE(setBackAtAction, std::optional<bool>(alarm));
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QVERIFY(!f->timer.isArmed());
     if (alarm) {
         QVERIFY(f->actions.performed.isEmpty());
@@ -255,7 +254,7 @@ void TestRun::overlayShownAlways()
     TfMessage1 &overlay = *f->overlay;
     QVERIFY(overlay.isVisible());
     QCOMPARE(overlay.remainingText(), u"00:59:59"_s);
-    QCOMPARE(overlay.geometry(), QRect(1920 - OverlayTextWidth, 1040, OverlayTextWidth, 40));
+    QCOMPARE(overlay.geometry(), QRect(1920 - f->overlayTextWidth(), 1040, f->overlayTextWidth(), 40));
     // Show-always alone brings no cue.
     QCOMPARE(f->reminderSound.plays, 0);
     QCOMPARE(f->flasher.flashes, 0);
@@ -290,7 +289,7 @@ void TestRun::reminderCues()
         if (tick == 61)
             QCOMPARE(digits(), u"00:00:59"_s);
     }
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QVERIFY(!f->reminderSound.looping);
     QVERIFY(!f->overlay->isVisible());
     QCOMPARE(f->alarmSound.plays, 1);
@@ -316,7 +315,7 @@ void TestRun::leadNotANumber()
     // No reminder for those ticks, and no message about it.
     QCOMPARE(f->reminderSound.plays, 1);
     QVERIFY(f->notices.notices().isEmpty());
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
 
     QTest::keyClicks(lead, u"1"_s);
     f->stepSeconds(1);
@@ -340,9 +339,9 @@ void TestRun::lateWake()
 
     // The run still ends at 60 s, not a moment later.
     f->advance(started + 59'999 - f->clock.bootMs());
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     f->advance(1);
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QCOMPARE(f->clock.bootMs() - started, 60'000);
     QCOMPARE(f->alarmSound.plays, 1);
 }
@@ -360,7 +359,7 @@ void TestRun::sleepPastDeadline()
     QVERIFY(f->actions.performed.isEmpty());
     QCOMPARE(f->fireDue(), 1);
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
 }
 
 void TestRun::wallClockJump()
@@ -375,14 +374,14 @@ void TestRun::wallClockJump()
         f->clock.jumpWallMs(jump);
         Q_EMIT f->timer.wallClockChanged();
         QCOMPARE(digits(), u"00:00:50"_s);
-        QVERIFY(IsRunning());
+        QVERIFY(f->running());
     }
 
     f->advance(started + 59'999 - f->clock.bootMs());
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QCOMPARE(digits(), u"00:00:01"_s);
     f->advance(1);
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QCOMPARE(f->alarmSound.plays, 1);
 }
 
@@ -396,7 +395,7 @@ void TestRun::atTimeRun()
     f->clock.advanceMs(500);
 
     pressStart();
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QVERIFY(!f->timer.armedOnBootClock());
     QCOMPARE(f->msUntilWake(), 500); // at 12:00:30.5: the next whole second of the clock
 
@@ -418,7 +417,7 @@ void TestRun::atTimeRun()
     // The last wake before the target lands on the target itself.
     f->advance(target.toMSecsSinceEpoch() - 1 - f->clock.now().toMSecsSinceEpoch());
     QCOMPARE(f->clock.now().time(), QTime(12, 5, 59, 999));
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QCOMPARE(label->text(), u"2024-05-01 12:05:59"_s);
     QCOMPARE(f->overlay->remainingText(), u"00:00:01"_s);
     QVERIFY(f->actions.performed.isEmpty());
@@ -426,7 +425,7 @@ void TestRun::atTimeRun()
 
     QCOMPARE(f->advance(1), 1);
     QCOMPARE(f->clock.now(), target);
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
     // The target label shows the pickers' target again; the overlay is hidden but stays on
     // top for the rest of its life.
@@ -461,7 +460,7 @@ void TestRun::atTimePassedUnseen()
         QCOMPARE(f->fireDue(), 1);
     }
     QCOMPARE(f->actions.performed, QList<ActionKind>{ActionKind::PowerOff});
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
 }
 
 QTEST_MAIN(TestRun)

@@ -4,7 +4,6 @@
 #include "TryMacros.h"
 #include "WindowTest.h"
 
-#include "ProgramState.h"
 #include "ScheduleRules.h"
 #include "SkinButton.h"
 #include "TfShutDown1.h"
@@ -166,7 +165,7 @@ void TestSchedule::atTimeChoice()
     QCOMPARE(f->control<QDateEdit>("dtpDate1")->text(), u"2024-05-01"_s);
     QCOMPARE(f->control<QTimeEdit>("dtpTime1")->text(), u"12:00"_s);
     QCOMPARE(label("lblDedatetime1"), u"2024-05-01 12:00:00"_s);
-    QCOMPARE(TargetMinuteText, u"2024-05-01 12:00"_s);
+    QCOMPARE(f->targetMinuteText(), u"2024-05-01 12:00"_s);
     QCOMPARE(leadBounds(), bounds); // a mode switch leaves the lead alone
 
     // The view of the mode: pickers and target label instead of spinners and digits.
@@ -184,7 +183,7 @@ void TestSchedule::atTimeChoice()
     QVERIFY(!f->control<QWidget>("dtpTime1")->isEnabled());
     QVERIFY(!f->control<QWidget>("lblDedatetime1")->isVisible());
     QCOMPARE(label("lblHour1") + u':' + label("lblMinute1") + u':' + label("lblSecond1"), u"00:12:00"_s);
-    QCOMPARE(TargetMinuteText, u"2024-05-01 12:00"_s);
+    QCOMPARE(f->targetMinuteText(), u"2024-05-01 12:00"_s);
 }
 
 void TestSchedule::pickedTime_data()
@@ -222,7 +221,7 @@ void TestSchedule::pickedTime()
         QCOMPARE(time->time(), halfPastNoonMinute().time());
     }
     QCOMPARE(time->text(), target.right(5));
-    QCOMPARE(TargetMinuteText, target);
+    QCOMPARE(f->targetMinuteText(), target);
     QCOMPARE(label("lblDedatetime1"), target + u":00"_s);
     QCOMPARE(leadBounds(), bounds);
 }
@@ -239,20 +238,20 @@ void TestSchedule::pickedDate()
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().text, TargetTooSoon);
     QCOMPARE(date->date(), QDate(2024, 5, 1));
-    QCOMPARE(TargetMinuteText, u"2024-05-01 12:00"_s);
+    QCOMPARE(f->targetMinuteText(), u"2024-05-01 12:00"_s);
 
     // Tomorrow: any time at all.
     date->setDate(QDate(2024, 5, 2));
     time->setTime(QTime(0, 0));
     QVERIFY(f->notices.take().isEmpty());
-    QCOMPARE(TargetMinuteText, u"2024-05-02 00:00"_s);
+    QCOMPARE(f->targetMinuteText(), u"2024-05-02 00:00"_s);
     QCOMPARE(label("lblDedatetime1"), u"2024-05-02 00:00:00"_s);
     QCOMPARE(leadBounds(), (QList<int>{0, 20, 5}));
 
     // Back to today: the date alone is checked, so a past minute stands as the target...
     date->setDate(QDate(2024, 5, 1));
     QVERIFY(f->notices.take().isEmpty());
-    QCOMPARE(TargetMinuteText, u"2024-05-01 00:00"_s);
+    QCOMPARE(f->targetMinuteText(), u"2024-05-01 00:00"_s);
     QCOMPARE(label("lblDedatetime1"), u"2024-05-01 00:00:00"_s);
 
     // ...which the start button refuses.
@@ -260,7 +259,7 @@ void TestSchedule::pickedDate()
     notices = f->notices.take();
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().text, StartRefused);
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
 }
 
 void TestSchedule::startRefused()
@@ -279,7 +278,7 @@ void TestSchedule::startRefused()
     QCOMPARE(notices.first().icon, QMessageBox::Information);
 
     // Nothing else changes.
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QVERIFY(!f->timer.isArmed());
     QVERIFY(!f->window->trayIcon()->animate());
     QCOMPARE(start->upPicture().toImage(), idle);
@@ -289,7 +288,7 @@ void TestSchedule::startRefused()
     f->control<QTimeEdit>("dtpTime1")->setTime(QTime(12, 6));
     WindowFixture::click(start);
     QVERIFY(f->notices.take().isEmpty());
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
 }
 
 void TestSchedule::reminderCheckBox()
@@ -332,7 +331,7 @@ void TestSchedule::forwardedCountdowns()
         QCOMPARE(answer.status, 0);
     }
     QCOMPARE((QList<int>{spinner("seHour1")->value(), spinner("seMinute1")->value()}), spinners);
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
 }
 
 void TestSchedule::forwardedDuringRun()
@@ -347,7 +346,7 @@ void TestSchedule::forwardedDuringRun()
     const InstanceAnswer near = apply({u"--at"_s, u"12:03"_s, u"--start"_s});
     QCOMPARE(near.status, 2);
     QVERIFY2(near.message.contains(u"请输入正确的时间"_s), qPrintable(near.message));
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     // ... and shown where the user looks: the window with the box its own button would show.
     f->window->hide();
     TRY_COMPARE(f->notices.notices().size(), 1);
@@ -355,7 +354,7 @@ void TestSchedule::forwardedDuringRun()
     QVERIFY(f->window->isVisible());
 
     QCOMPARE(apply({u"--action"_s, u"关机"_s, u"--in"_s, u"1m"_s, u"--start"_s}).status, 0);
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     const ScheduleStatus status =
         ScheduleFromMap(f->window->AnswerInstanceRequest({InstanceCall::Status, {}}).schedule);
     QCOMPARE(status, (ScheduleStatus{true, u"关机"_s, true, 60, halfPastNoonMinute().addSecs(60), false, {}}));
@@ -381,7 +380,7 @@ void TestSchedule::forwardedDuringRun()
     QVERIFY(wrong.message.startsWith(u"veltrano: --in '5x'"_s));
 
     QCOMPARE(f->window->AnswerInstanceRequest({InstanceCall::Cancel, {}}).status, 0);
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
     QVERIFY(f->actions.performed.isEmpty());
 }
 

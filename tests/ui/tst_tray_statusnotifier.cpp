@@ -5,7 +5,6 @@
 // ContextMenu, the menu's Event "clicked", reading ToolTip.
 #include "DBusMock.h"
 #include "LinuxTrayHostWatch.h"
-#include "ProgramState.h"
 #include "SkinButton.h"
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
@@ -311,7 +310,7 @@ void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
         return title + u'|' + text;
     };
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     f->stepSeconds(1);
     const QString hint = f->window->trayIcon()->hint();
     QVERIFY2(hint.contains(u"剩余 "_s), qPrintable(hint));
@@ -322,7 +321,7 @@ void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
     QVERIFY(later != remaining);
     TRY_VERIFY2(toolTip().contains(later), qPrintable(toolTip() + u" / "_s + later));
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
-    QVERIFY(!IsRunning());
+    QVERIFY(!f->running());
 }
 
 void TestTrayStatusNotifier::watcherGoneAndBack()
@@ -358,7 +357,7 @@ void TestTrayStatusNotifier::menuQuitEntryEndsARunWithoutItsAction()
 {
     QVERIFY(!m_item.isEmpty());
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
-    QVERIFY(IsRunning());
+    QVERIFY(f->running());
     QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
     QCOMPARE(WindowFixture::execUntilQuit([this] { clickEntry(u"退出"_s); }), 0);
     QCOMPARE(aboutToQuit.count(), 1);
