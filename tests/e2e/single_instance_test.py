@@ -43,7 +43,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import CaseFailed, calls_of, run_named_case, wait_until  # noqa: E402
+from e2e_lib import CaseFailed, ask_until, calls_of, run_named_case, wait_until  # noqa: E402
 
 TOLERANCE_S = 0.1
 REFUSAL = "请输入正确的时间"
@@ -296,14 +296,9 @@ NO_COPY = "no Veltrano runs in this session"
 
 
 def status_once_claimed(case):
-    """--status asked again, as a user would, while it finds no copy: the first answer of a copy
-    (or the last "no copy" after CLAIM_BOUND_S)."""
-    asked = []
-    def answered():
-        asked.append(launch(case, "--status")[0])
-        return NO_COPY not in asked[-1].stderr
-    wait_until(CLAIM_BOUND_S, answered, 0.05)
-    return asked[-1]
+    """--status asked while it finds no copy: the first answer of a copy (or the last "no copy"
+    after CLAIM_BOUND_S)."""
+    return ask_until(CLAIM_BOUND_S, lambda: launch(case, "--status")[0], lambda r: NO_COPY not in r.stderr)
 
 
 def handover(case):
