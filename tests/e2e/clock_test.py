@@ -81,11 +81,6 @@ def wait_real(moment):
     time.sleep(max(0.0, moment - time.time()))
 
 
-def check_run_ended(case):
-    case.check(case.alive(), "the program is still running")
-    case.check(not case.banner_shown(), "the run has ended (its banner is gone)")
-
-
 def at_time(case):
     _, logind = case.start_mock("logind")
     clock = start_clock(case, TARGET - LEAD)
@@ -93,7 +88,7 @@ def at_time(case):
     real_target = clock.shift_to(TARGET.timestamp(), time.time() + 6)
     delay = case.check_power_off_at(logind, real_target, "the moment the program's clock reaches 12:00",
                                     TOLERANCE_S)
-    check_run_ended(case)
+    case.check_run_ended()
     return f"PowerOff {delay:+.3f} s from the target"
 
 
@@ -128,7 +123,7 @@ def at_time_jumps(case):
     time.sleep(3)
     total = len(calls_of(logind, "PowerOff"))
     case.check(total == 2, f"the jump back an hour fires nothing again ({total} PowerOff in all)")
-    check_run_ended(case)
+    case.check_run_ended()
     return (f"back an hour: fired when the target came again ({back:+.3f} s); forward past it:"
             f" fired {late:.3f} s after the jump" if late is not None else "")
 
@@ -204,7 +199,7 @@ def dst(case, name):
     target = row["fires"].astimezone(ZoneInfo(ZONE))
     delay = case.check_power_off_at(logind, due, f"the moment the clock reaches {target:%H:%M %Z}",
                                     TOLERANCE_S)
-    check_run_ended(case)
+    case.check_run_ended()
     return f"{name}: PowerOff {delay:+.3f} s from {target:%Y-%m-%d %H:%M %Z}"
 
 

@@ -266,6 +266,14 @@ def wait_until(seconds, probe, interval=0.05):
         time.sleep(interval)
 
 
+def ask_until(seconds, ask, settled, interval=0.05):
+    """Asks again, as a user would, until settled(answer) holds or seconds have passed; returns
+    the last answer either way."""
+    answers = []
+    wait_until(seconds, lambda: settled(answers.append(ask()) or answers[-1]), interval)
+    return answers[-1]
+
+
 class Case:
     """One end-to-end case: its checks, its processes and its throw-away home."""
 
@@ -646,6 +654,12 @@ class Case:
 
     def alive(self):
         return self.app is not None and self.app.poll() is None
+
+    def check_run_ended(self, seconds=5):
+        """The run that fired has ended: its banner goes, within seconds; the program runs on."""
+        gone = wait_until(seconds, lambda: not self.banner_shown(), 0.1)
+        self.check(gone, f"the run has ended (its banner is gone within {seconds} s)")
+        self.check(self.alive(), "the program is still running")
 
     # ---- the X server ------------------------------------------------------------------------
     def geometry(self, window=None):

@@ -58,9 +58,9 @@ def check_told(case, notify_log, text, due):
 
 
 def check_run_ended(case):
+    case.check_run_ended()
+    # An absence: given a moment to show.
     time.sleep(1.0)
-    case.check(case.alive(), "the program is still running")
-    case.check(not case.banner_shown(), "the run has ended (its banner is gone)")
     case.check(not case.message_boxes(), "no message box is left waiting")
 
 

@@ -60,9 +60,7 @@ def networkmanager_gone(case):
         stamp for stamp, line in Case.logged_calls(notify_log, "Notify") if text in line], 0.05)
     if case.check(told, f"a desktop notification says: {text}"):
         case.check(told[0] >= due - 0.1, f"when the run fires ({told[0] - due:+.2f} s)")
-    time.sleep(1.0)
-    case.check(case.alive(), "the program is still running")
-    case.check(not case.banner_shown(), "the run has ended (its banner is gone)")
+    case.check_run_ended()
     return "NetworkManager gone before the target: reported"
 
 

@@ -24,7 +24,8 @@ that runs already, over the private session bus.
     single_instance_test.py handover PATH-TO-veltrano
         10 rounds: the resident held (SIGSTOP), a launch with --start waiting on it, then SIGTERM
         and SIGCONT to the resident: the old copy ends, and the launch runs as the new copy with
-        its run.
+        its run: --status, asked again while it finds no copy (the launch has yet to claim the
+        session), names the run within 10 s.
     single_instance_test.py alarm PATH-TO-veltrano
         A forwarded one-minute alarm rings on a PulseAudio null sink: --status names the ringing
         alarm, --cancel stops it and the stream ends.
@@ -42,7 +43,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import CaseFailed, calls_of, run_named_case, wait_until  # noqa: E402
+from e2e_lib import CaseFailed, ask_until, calls_of, run_named_case, wait_until  # noqa: E402
 
 TOLERANCE_S = 0.1
 REFUSAL = "请输入正确的时间"
@@ -289,6 +290,17 @@ def race(case):
     return f"{rounds} rounds, one copy each; one PowerOff"
 
 
+# Between the old copy's end and the launch's claim no copy holds the session.
+CLAIM_BOUND_S = 10
+NO_COPY = "no Veltrano runs in this session"
+
+
+def status_once_claimed(case):
+    """--status asked while it finds no copy: the first answer of a copy (or the last "no copy"
+    after CLAIM_BOUND_S)."""
+    return ask_until(CLAIM_BOUND_S, lambda: launch(case, "--status")[0], lambda r: NO_COPY not in r.stderr)
+
+
 def handover(case):
     case.start_mock("logind")
     rounds = 10
@@ -308,10 +320,11 @@ def handover(case):
         except subprocess.TimeoutExpired:
             raise CaseFailed(f"round {index}: the old copy did not end")
         copy = settle_one(case, [later])
-        status, _ = launch(case, "--status")
-        case.check(copy is later and "关机 by countdown" in status.stdout,
-                   f"round {index}: the launch runs its run as the new copy ({later.poll()}, "
-                   f"--status {status.stdout.strip()!r})")
+        status = status_once_claimed(case)
+        case.check(copy is later and status.returncode == 0 and "关机 by countdown" in status.stdout,
+                   f"round {index}: the launch runs its run as the new copy ({later.poll()}, --status "
+                   f"within {CLAIM_BOUND_S} s: {status.returncode}, {status.stdout.strip()!r} "
+                   f"{status.stderr.strip()!r})")
         end_copy(case, copy)
     return f"{rounds} of {rounds} rounds handed over"
 

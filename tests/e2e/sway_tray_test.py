@@ -77,8 +77,7 @@ def program_windows(case):
 def body(case):
     out = os.path.join(os.environ["VELTRANO_SWAY_DIR"], "out")
     case.start_app()
-    time.sleep(0.5)
-    case.check("no system tray is available now" in case.program_output(),
+    case.check(wait_until(5, lambda: "no system tray is available now" in case.program_output(), 0.1),
                "started before the bar, the program says once that no tray is there yet")
 
     open(os.path.join(os.environ["VELTRANO_SWAY_DIR"], "bar.go"), "w").close()

@@ -97,9 +97,10 @@ def race(case, xembed_first):
         case.app.wait()
         stop(tray)
         stop(watcher)
-        if run("/usr/bin/python3", X11_PROBE, "selection-owner", TRAY_SELECTION,
-               check=False).returncode == 0:
-            raise CaseFailed("trayer kept the tray selection after it was stopped")
+        # The X server drops the selection once it has taken in the ended connection.
+        if not wait_until(5, lambda: run("/usr/bin/python3", X11_PROBE, "selection-owner", TRAY_SELECTION,
+                                         check=False).returncode != 0, 0.05):
+            raise CaseFailed("trayer kept the tray selection for 5 s after it was stopped")
     return f"{shown} of {ROUNDS} rounds"
 
 

@@ -34,7 +34,8 @@ window manager and a tray host, each case in a fresh Wine prefix.
     windows_test.py handover PATH-TO-Veltrano-setup.exe
         3 rounds: the resident held (SIGSTOP to its Wine process), a launch with --start waiting
         on it, the resident told to close (taskkill posts WM_CLOSE), then let go (SIGCONT): the
-        old copy ends, and the launch runs as the new copy with its run.
+        old copy ends, and the launch runs as the new copy with its run: --status, asked again
+        while it finds no copy, names the run within 30 s.
 """
 import glob
 import os
@@ -46,7 +47,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import (AUTOSTART_BOX, CLOSE, CONFIG_TAB, MINIMIZE, MISSION_TAB,  # noqa: E402
-                     CaseFailed, run, wait_until)
+                     CaseFailed, ask_until, run, wait_until)
 from wine_lib import (INSTALL_DIR, RUN_KEY, RUN_VALUE, UNINSTALL_KEY, WineCase)  # noqa: E402
 import screen_text  # noqa: E402
 
@@ -295,6 +296,8 @@ def single(case):
 
 OPTIONS = ["--action", "关机", "--in", "30m", "--start", "--hidden"]
 RUN_NAMED = "关机 by countdown"
+NO_COPY = "no Veltrano runs in this session"
+CLAIM_BOUND_S = 30
 
 
 def spawn(case, args, env=None):
@@ -307,13 +310,15 @@ def spawn(case, args, env=None):
 
 
 def status_of(case):
-    """--status's exit status and output; None when it did not end within a minute (a Wine
-    process can take half of that to start on a loaded machine), so that a wait asks again."""
+    """--status's exit status, output and error output; None when it did not end within a minute
+    (a Wine process can take half of that to start on a loaded machine), so that a wait asks
+    again."""
     try:
         result = case.wine(INSTALL_DIR + r"\veltrano.exe", "--status", timeout=60, check=False)
     except subprocess.TimeoutExpired:
-        return None, "no answer within 60 s"
-    return result.returncode, result.stdout.decode("utf-8", "replace").strip()
+        return None, "", "no answer within 60 s"
+    return (result.returncode, result.stdout.decode("utf-8", "replace").strip(),
+            result.stderr.decode("utf-8", "replace").strip())
 
 
 def settle_one(case, launches, what):
@@ -348,7 +353,7 @@ def race(case):
             copy = settle_one(case, launches, what)
             failed = [p.returncode for p in launches if p is not copy and p.returncode not in (0, 2)]
             case.check(not failed, f"{what}: one veltrano.exe stays; the others ended with 0 or 2 ({failed})")
-            status, out = status_of(case)
+            status, out, _ = status_of(case)
             wanted = OPTIONS in argument_lists
             case.check(status == 0 and (RUN_NAMED in out) == wanted, f"{what}: --status {status} {out!r}")
             end_copy(case, copy)
@@ -384,10 +389,11 @@ def handover(case):
         except subprocess.TimeoutExpired:
             raise CaseFailed(f"round {index}: the old copy did not end")
         copy = settle_one(case, [later], f"round {index}")
-        status, out = status_of(case)
-        case.check(copy is later and RUN_NAMED in out,
+        # The old copy has let the session go; the launch claims it a moment later.
+        status, out, err = ask_until(CLAIM_BOUND_S, lambda: status_of(case), lambda answer: NO_COPY not in answer[2])
+        case.check(copy is later and status == 0 and RUN_NAMED in out,
                    f"round {index}: the launch runs its run as the new copy (old copy {resident.returncode}, "
-                   f"--status {status} {out!r})")
+                   f"--status within {CLAIM_BOUND_S} s: {status} {out!r} {err[-200:]!r})")
         end_copy(case, copy)
     return f"{rounds} of {rounds} rounds handed over"
 
