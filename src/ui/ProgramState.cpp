@@ -1,9 +1,8 @@
 #include "ProgramState.h"
 
 #include "EmbeddedResource.h"
+#include "Log.h"
 #include "TfShutDown1.h"
-
-#include <cstdio>
 
 namespace veltrano {
 namespace {
@@ -12,7 +11,7 @@ QByteArray loadResource(const char *path)
 {
     QByteArray bytes = EmbeddedResourceBytes(QString::fromLatin1(path));
     if (bytes.isEmpty())
-        std::fprintf(stderr, "veltrano: the sound %s is missing; it will stay silent\n", path);
+        qCWarning(lcSound, "the sound %s is missing; it will stay silent", path);
     return bytes;
 }
 

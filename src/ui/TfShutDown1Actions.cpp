@@ -1,6 +1,7 @@
 // The action list: its banner, the dispatch from a list text to an action, and the alarm.
 #include "TfShutDown1.h"
 
+#include "Log.h"
 #include "Notifier.h"
 #include "ProgramState.h"
 #include "RunModel.h"
@@ -13,8 +14,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
-
-#include <cstdio>
 
 namespace veltrano {
 
@@ -95,7 +94,7 @@ void TfShutDown1::reportActionUnavailable(ActionKind kind, const QString &reason
 
 void TfShutDown1::tellUser(const QString &text)
 {
-    std::fprintf(stderr, "veltrano: %s\n", text.toLocal8Bit().constData());
+    qCWarning(lcActions, "%s", qUtf8Printable(text));
     const QString title = QStringLiteral("Veltrano");
     if (m_services.notifier)
         m_services.notifier->notify(title, text);

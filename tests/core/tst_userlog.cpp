@@ -3,12 +3,12 @@
 // Qt's own keeps Qt's format. The rules are read from the environment when a process starts,
 // so each row runs this program once more to say its lines.
 #include "Log.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
 
-#include <cstdio>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +22,7 @@ constexpr char SayArgument[] = "--say";
 
 int Say()
 {
-    InstallUserLog([](const QString &line) { std::fputs(line.toLocal8Bit().constData(), stderr); });
+    test::WriteUserLogToStderr();
     qCWarning(lcTray, "the tray %s", "line");
     qCWarning(lcSound, "the sound line");
     qCWarning(lcQtLike, "Qt's own line");

@@ -7,6 +7,7 @@
 #include "LinuxTrayHostWatch.h"
 #include "ProgramState.h"
 #include "SkinButton.h"
+#include "TestSupport.h"
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
 #include "TryMacros.h"
@@ -169,6 +170,7 @@ void TestTrayStatusNotifier::initTestCase()
     QVERIFY2(!NameHasOwner(DBusMock::Bus::Session, WatcherInterface), "run without a tray host");
     m_hosts = std::make_unique<LinuxTrayHostWatch>();
     QCOMPARE(m_hosts->present(), TrayHostWatch::Kind::None);
+    test::WriteUserLogToStderr();
     StderrCapture stderrText;
     f = std::make_unique<WindowFixture>(m_hosts.get());
     QVERIFY(f->showWindow());
