@@ -6,7 +6,8 @@ function(veltrano_add_render_icon_tool root)
                  ${root}/tools/IcoFile.h ${root}/tools/IcoFile.cpp
                  ${root}/src/ui/Artwork.h ${root}/src/ui/Artwork.cpp
                  ${root}/src/ui/Fonts.h ${root}/src/ui/Fonts.cpp
-                 ${root}/src/ui/EmbeddedResource.h ${root}/src/ui/EmbeddedResource.cpp)
-  target_include_directories(veltrano_render_icon PRIVATE ${root}/src/ui ${root}/tools)
+                 ${root}/src/ui/EmbeddedResource.h ${root}/src/ui/EmbeddedResource.cpp
+                 ${root}/src/core/Log.h ${root}/src/core/Log.cpp)
+  target_include_directories(veltrano_render_icon PRIVATE ${root}/src/ui ${root}/src/core ${root}/tools)
   target_link_libraries(veltrano_render_icon PRIVATE Qt6::Gui veltrano_settings)
 endfunction()

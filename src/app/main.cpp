@@ -1,6 +1,7 @@
 #include "AssistiveTechnology.h"
 #include "CommandLine.h"
 #include "Fonts.h"
+#include "Log.h"
 #include "PlatformServices.h"
 #include "RunModel.h"
 #include "RunningCopy.h"
@@ -24,6 +25,9 @@ using namespace veltrano;
 int main(int argc, char *argv[])
 {
     TraceMark("main");
+    // The diagnostics reach the user as the answers do: on Windows, in the console of the
+    // terminal that started the program.
+    InstallUserLog([](const QString &line) { WriteToTerminal({}, line); });
     // Before any window: --help and --version need no display, and a wrong argument starts
     // nothing.
     const QStringList arguments = ProgramArguments(argc, argv);

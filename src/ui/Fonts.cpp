@@ -1,11 +1,10 @@
 #include "Fonts.h"
 
 #include "EmbeddedResource.h"
+#include "Log.h"
 
 #include <QFontDatabase>
 #include <QStringList>
-
-#include <cstdio>
 
 namespace veltrano {
 namespace {
@@ -50,7 +49,7 @@ void LoadBuiltInFonts()
     InstalledSongFamilies.clear();
     InstalledWindowFamilies.clear();
     if (QFontDatabase::addApplicationFontFromData(data) < 0)
-        std::fputs("veltrano: the built-in Song face cannot be loaded; using the installed faces\n", stderr);
+        qCWarning(lcFonts, "the built-in Song face cannot be loaded; using the installed faces");
 }
 
 QFont SongFont()

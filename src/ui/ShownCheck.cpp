@@ -1,5 +1,6 @@
 #include "ShownCheck.h"
 
+#include "Log.h"
 #include "Trace.h"
 
 #include <QEvent>
@@ -7,8 +8,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
-#include <cstdio>
 
 namespace veltrano {
 
@@ -63,12 +62,12 @@ private:
             return;
         }
         if (m_askedAgain) {
-            std::fputs("veltrano: the main window is still not shown: the window manager does not map it\n", stderr);
+            qCWarning(lcWindow, "the main window is still not shown: the window manager does not map it");
             deleteLater();
             return;
         }
-        std::fprintf(stderr, "veltrano: the window manager has not shown the main window after %lld ms; asking again\n",
-                     static_cast<long long>(m_wait.count()));
+        qCWarning(lcWindow, "the window manager has not shown the main window after %lld ms; asking again",
+                  static_cast<long long>(m_wait.count()));
         m_askedAgain = true;
         shown->hide();
         shown->show();

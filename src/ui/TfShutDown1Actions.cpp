@@ -1,6 +1,7 @@
 // The action list: its banner, the dispatch from a list text to an action, and the alarm.
 #include "TfShutDown1.h"
 
+#include "Log.h"
 #include "Notifier.h"
 #include "RunModel.h"
 #include "ScheduleForm.h"
@@ -11,8 +12,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
-
-#include <cstdio>
 
 namespace veltrano {
 
@@ -79,7 +78,7 @@ void TfShutDown1::reportActionUnavailable(ActionKind kind, const QString &reason
 
 void TfShutDown1::tellUser(const QString &text)
 {
-    std::fprintf(stderr, "veltrano: %s\n", text.toLocal8Bit().constData());
+    qCWarning(lcActions, "%s", qUtf8Printable(text));
     const QString title = QStringLiteral("Veltrano");
     if (m_services.notifier)
         m_services.notifier->notify(title, text);

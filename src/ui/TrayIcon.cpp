@@ -1,5 +1,6 @@
 #include "TrayIcon.h"
 
+#include "Log.h"
 #include "TrayActivation.h"
 
 #include <QCursor>
@@ -7,7 +8,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -19,8 +19,7 @@ using Kind = TrayHostWatch::Kind;
 
 void Say(const char *line)
 {
-    std::fputs(line, stderr);
-    std::fflush(stderr);
+    qCWarning(lcTray, "%s", line);
 }
 
 } // namespace
@@ -89,12 +88,10 @@ void TrayIcon::hostsChanged()
         // A panel that hosts both kinds ends them one after the other: the icon may already
         // have been dropped when its own kind went first.
         if (m_icon || m_hadTray) {
-            Say("veltrano: the system tray has gone; the tray icon will appear again "
-                "when a tray starts\n");
+            Say("the system tray has gone; the tray icon will appear again when a tray starts");
             dropIcon();
         } else if (!m_saidNoTray) {
-            Say("veltrano: no system tray is available now; the tray icon will appear "
-                "when one starts\n");
+            Say("no system tray is available now; the tray icon will appear when one starts");
         }
         m_saidNoTray = true;
         m_hadTray = false;
@@ -132,12 +129,12 @@ void TrayIcon::sayOtherKindOnly()
     // wherever a host is there (Qt 6.8: a watcher, host or none): a restart helps only where
     // that is the kind here.
     Say(hosts->present() == Kind::XEmbed
-            ? "veltrano: the tray here shows only X11 tray icons, and Qt made Veltrano's icon "
+            ? "the tray here shows only X11 tray icons, and Qt made Veltrano's icon "
               "for a StatusNotifierItem host; the window stays up instead of hiding into the "
-              "tray until such a host starts\n"
-            : "veltrano: the tray here shows only StatusNotifierItem icons, and Qt made "
+              "tray until such a host starts"
+            : "the tray here shows only StatusNotifierItem icons, and Qt made "
               "Veltrano's icon for an X11 tray; the window stays up instead of hiding into the "
-              "tray; restart Veltrano to show its icon there\n");
+              "tray; restart Veltrano to show its icon there");
 }
 
 void TrayIcon::makeIcon()

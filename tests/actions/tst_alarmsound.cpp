@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,6 +123,9 @@ void TestAlarmSound::missingModuleStaysSilent()
     QTemporaryDir empty;
     ModuleSoundPlayer alarm{QString::fromLatin1(AlarmSoundResource), {empty.path()}};
 
+    // It says why.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^no sound module \\(.+\\); .+ stays silent$")));
     alarm.play(true);
     alarm.play(false);
 

@@ -20,6 +20,9 @@ them; the program is watched through the private buses and the X server only.
         --start with a time two minutes ahead (less than the 6 minutes a start needs): the
         program exits with status 2, writes the window's refusal on standard error, shows no
         message box, and calls nothing on the bus.
+    command_line_test.py start-refused-quiet PATH-TO-veltrano
+        the same with every logging category off and warnings fatal, and then --status with
+        nothing running: the answers still reach standard error (status 2, then 1).
 """
 import datetime
 import os
@@ -34,6 +37,7 @@ from e2e_lib import CaseFailed, FakeClock, calls_of, run, run_named_case, wait_u
 TOLERANCE_S = 0.1
 ZONE = "Europe/Berlin"
 REFUSAL = "请输入正确的时间"
+QUIET = {"QT_LOGGING_RULES": "*=false", "QT_FATAL_WARNINGS": "1"}
 
 
 def started_run(case, logind):
@@ -84,12 +88,12 @@ def at_time(case):
     return f"PowerOff {delay:+.3f} s from 12:00 the next day"
 
 
-def start_refused(case):
+def start_refused(case, env=None):
     _, logind = case.start_mock("logind")
     soon = datetime.datetime.now() + datetime.timedelta(minutes=2)
     args = ["--action", "关机", "--at", soon.strftime("%Y-%m-%d %H:%M"), "--start"]
     proc = subprocess.Popen([case.exe, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            stdin=subprocess.DEVNULL, env=case.env, text=True)
+                            stdin=subprocess.DEVNULL, env=env or case.env, text=True)
     case.programs.append(proc)
     try:
         out, err = proc.communicate(timeout=30)
@@ -105,6 +109,16 @@ def start_refused(case):
         calls = [line.strip() for line in f if line.strip()]
     case.check(not calls, f"no call on the bus ({len(calls)} logged: {calls[:3]})")
     return "status 2, the refusal on standard error, no call on the bus"
+
+
+def start_refused_quiet(case):
+    env = {**case.env, **QUIET}
+    start_refused(case, env)
+    status = subprocess.run([case.exe, "--status"], capture_output=True, text=True, env=env,
+                            stdin=subprocess.DEVNULL, timeout=15)
+    case.check(status.returncode == 1 and "no Veltrano runs in this session" in status.stderr,
+               f"--status with nothing running: status {status.returncode}, {status.stderr.strip()!r}")
+    return "the refusal and --status answer with every category off"
 
 
 def visible_windows(case):
@@ -141,6 +155,7 @@ CASES = {
     "countdown": countdown,
     "at-time": at_time,
     "start-refused": start_refused,
+    "start-refused-quiet": start_refused_quiet,
 }
 
 if __name__ == "__main__":

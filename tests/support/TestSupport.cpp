@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
+#include "Log.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <cstdio>
 #include <ctime>
 
 namespace veltrano::test {
@@ -23,6 +26,11 @@ void UseTimeZone(const char *zone)
     qputenv("TZ", zone);
     tzset();
 #endif
+}
+
+void WriteUserLogToStderr()
+{
+    InstallUserLog([](const QString &line) { std::fputs(line.toLocal8Bit().constData(), stderr); });
 }
 
 bool FakeWakeTimer::fireDue()

@@ -11,6 +11,10 @@ namespace veltrano::test {
 // daylight-saving changes mean the same on every machine.
 void UseTimeZone(const char *zone);
 
+// The program's diagnostics as main writes them, "veltrano: ..." lines, here on stderr (Qt
+// Test would otherwise take them into its own log).
+void WriteUserLogToStderr();
+
 // A local moment; build it after UseTimeZone, since it settles its offset when made.
 inline QDateTime at(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
 {

@@ -6,6 +6,7 @@
 #include "DBusMock.h"
 #include "LinuxTrayHostWatch.h"
 #include "SkinButton.h"
+#include "TestSupport.h"
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
 #include "TryMacros.h"
@@ -174,6 +175,7 @@ void TestTrayStatusNotifier::initTestCase()
     QVERIFY2(!NameHasOwner(DBusMock::Bus::Session, WatcherInterface), "run without a tray host");
     m_hosts = std::make_unique<LinuxTrayHostWatch>();
     QCOMPARE(m_hosts->present(), TrayHostWatch::Kind::None);
+    test::WriteUserLogToStderr();
     StderrCapture stderrText;
     f = std::make_unique<WindowFixture>(WindowServices{.trayHosts = m_hosts.get()});
     QVERIFY(f->showWindow());

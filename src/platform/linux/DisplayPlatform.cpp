@@ -1,8 +1,8 @@
 #include "DisplayPlatform.h"
 
-#include <QGuiApplication>
+#include "Log.h"
 
-#include <cstdio>
+#include <QGuiApplication>
 
 namespace veltrano {
 
@@ -38,7 +38,7 @@ QString DisplayLimitsNote(const QString &platformName)
 {
     if (PlacesOwnWindows(platformName))
         return {};
-    return QStringLiteral("veltrano: running on native Wayland (no XWayland): the compositor "
+    return QStringLiteral("running on native Wayland (no XWayland): the compositor "
                           "places the countdown "
                           "window and may cover it, and there is no screen-border flash");
 }
@@ -47,7 +47,7 @@ void ReportDisplayLimits()
 {
     const QString note = DisplayLimitsNote(QGuiApplication::platformName());
     if (!note.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(note));
+        qCWarning(lcDisplay, "%s", qUtf8Printable(note));
 }
 
 } // namespace veltrano

@@ -30,7 +30,7 @@ void UseXWaylandWhereAvailable();
 // every top-level window itself.
 bool PlacesOwnWindows(const QString &platformName);
 
-// One line for stderr when the platform cannot place windows, else empty.
+// One line for the user when the platform cannot place windows, else empty.
 QString DisplayLimitsNote(const QString &platformName);
 
 // Prints DisplayLimitsNote for the running application, once.

@@ -1,13 +1,12 @@
 #include "ModuleSoundPlayer.h"
 
+#include "Log.h"
 #include "SoundModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
-
-#include <cstdio>
 
 namespace veltrano {
 namespace {
@@ -59,8 +58,8 @@ void ModuleSoundPlayer::play(bool loop)
         if (const CreateSoundPlayerFunction create = OpenSoundModule(m_moduleFolders, &whyNot))
             m_player.reset(create(m_resourcePath.toUtf8().constData()));
         else
-            std::fprintf(stderr, "veltrano: no sound module (%s); %s stays silent\n", qPrintable(whyNot),
-                         qPrintable(m_resourcePath));
+            qCWarning(lcSound, "no sound module (%s); %s stays silent", qUtf8Printable(whyNot),
+                      qUtf8Printable(m_resourcePath));
     }
     if (m_player)
         m_player->play(loop);

@@ -1,6 +1,7 @@
 #include "LocalSocketInstanceServer.h"
 
 #include "CommandLine.h"
+#include "Log.h"
 #include "Win32Reason.h"
 
 #include <QLocalServer>
@@ -8,7 +9,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdio>
 
 using namespace std::chrono_literals;
 
@@ -82,8 +82,7 @@ void LocalSocketInstanceServer::serve(Handler handler)
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &LocalSocketInstanceServer::takeCallers);
     if (!m_server->listen(m_socketName)) {
-        std::fprintf(stderr, "veltrano: later launches cannot reach this copy (%s)\n",
-                     qPrintable(m_server->errorString()));
+        qCWarning(lcInstance, "later launches cannot reach this copy (%s)", qUtf8Printable(m_server->errorString()));
     }
 }
 

@@ -1,8 +1,9 @@
 #include "Win32SoundPlayer.h"
 
+#include "Log.h"
+
 #include <QFile>
 
-#include <cstdio>
 #include <string>
 
 namespace veltrano {
@@ -12,7 +13,7 @@ std::string ReadWaveImage(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "veltrano: the sound %s is missing; it will stay silent\n", qPrintable(path));
+        qCWarning(lcSound, "the sound %s is missing; it will stay silent", qUtf8Printable(path));
         return {};
     }
     return file.readAll().toStdString();

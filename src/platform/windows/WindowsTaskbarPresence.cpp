@@ -1,10 +1,9 @@
 #include "TaskbarPresence.h"
 
+#include "Log.h"
 #include "ToolWindowStyle.h"
 
 #include <QWindow>
-
-#include <cstdio>
 
 namespace veltrano {
 namespace {
@@ -17,7 +16,7 @@ void ChangeStyle(QWindow *window, StyleChange change, const char *failure)
         return;
     const auto handle = reinterpret_cast<HWND>(window->winId());
     if (const win32::Win32Result result = change(win32::RealWin32Api(), handle); !result.ok)
-        std::fprintf(stderr, "veltrano: %s (error %lu)\n", failure, result.code);
+        qCWarning(lcWindow, "%s (error %lu)", failure, result.code);
 }
 
 } // namespace
