@@ -13,8 +13,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <malloc.h>
@@ -94,6 +96,33 @@ void Report(const char *what, const Usage &first, const Usage &last)
     std::fflush(stdout);
 }
 
+// Qt's raster engine splits large fills and blends over the global thread pool, which starts a
+// thread (and with it the eventfd of the thread's event dispatcher) whenever no idle one is back
+// in the pool yet, up to maxThreadCount(). How many a paint starts is a matter of timing: on a
+// machine with many cores the pool can still grow after the first cycle, most of all under load.
+// Start all of them before the first measurement, and let none expire during the cycles.
+void StartEveryPoolThread()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    // Each task waits until all have started, so none can take a second one. No waitForDone():
+    // it would end the threads.
+    const int count = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore go;
+    QSemaphore finished;
+    for (int i = 0; i < count; ++i) {
+        pool->start([&] {
+            started.release();
+            go.acquire();
+            finished.release();
+        });
+    }
+    started.acquire(count);
+    go.release(count);
+    finished.acquire(count);
+}
+
 // Growth of the heap that is not ours to explain: Qt's glyph and pixmap caches fill up to
 // their limits during the first hundred cycles. A leak of one small object per cycle over a
 // thousand cycles passes this; the leak checker at exit catches it.
@@ -112,6 +141,7 @@ public:
     }
 
 private Q_SLOTS:
+    void initTestCase();
     void startStopCycles();
     void firedRuns();
     void longestCountdownFiresAtItsDeadline();
@@ -135,6 +165,11 @@ private:
                  qPrintable(u"the heap grew by %1 bytes"_s.arg(last.heap - first.heap)));
     }
 };
+
+void TestChurn::initTestCase()
+{
+    StartEveryPoolThread();
+}
 
 void TestChurn::startStopCycles()
 {
