@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ScheduleRules.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -121,7 +123,7 @@ std::optional<CountdownInput> parseDuration(const QString &text, QString *proble
         *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": a countdown lasts at most 99 h 60 min");
         return std::nullopt;
     }
-    if (total == 0) {
+    if (!IsCountdownDurationValid(0, total)) {
         *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": a countdown lasts at least 1 minute");
         return std::nullopt;
     }

@@ -208,7 +208,7 @@ void ScheduleForm::onSpinnerChange(QSpinBox *spinner)
 
 void ScheduleForm::CheckMinimumDuration()
 {
-    if (spinnerNumber(c.seHour1).value_or(0) == 0 && spinnerNumber(c.seMinute1).value_or(0) == 0) {
+    if (!IsCountdownDurationValid(spinnerNumber(c.seHour1).value_or(0), spinnerNumber(c.seMinute1).value_or(0))) {
         c.seMinute1->setValue(1);
         ShowNotice(m_window, DurationTooShortText());
     }
