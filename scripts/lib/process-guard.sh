@@ -14,6 +14,15 @@
 # Daemons get their own session (setsid): a Ctrl-C in the terminal reaches the command, and the
 # wrapper then stops the daemons in reverse order, instead of every process dying at once.
 # A watchdog stops the daemons too if the wrapper itself is killed (e.g. by a ctest timeout).
+#
+# A daemon's process id is signalled only while it is still that daemon's. Process ids come
+# round again within minutes while the suite runs (pid_max is 32768 here): a daemon that ended
+# early leaves an id that another case's daemon, itself the leader of a new session, may take,
+# and stopping "the group" by the old id would end that case's wineserver or X server. So each
+# daemon's start time is kept with its id, and its group is stopped as a whole only while its
+# leader is the same process; once the leader is gone, only the group's members that carry this
+# wrapper's mark in their environment (VELTRANO_GUARD_MARK, inherited by what the daemon
+# started) are stopped.
 
 guard_name=${0##*/}
 guard_dir=
@@ -21,6 +30,8 @@ guard_log=
 guard_child=
 guard_watchdog=
 guard_pids=()
+declare -A guard_started=()
+guard_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 guard_init() {
     guard_dir=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
@@ -35,13 +46,28 @@ guard_init() {
     setsid bash -c '
         while kill -0 "$1" 2>/dev/null; do sleep 1; done
         [[ -f $2/pids ]] || exit 0
-        mapfile -t pids < <(tac "$2/pids")
-        groups=("${pids[@]/#/-}")
-        kill -TERM -- "${pids[@]}" "${groups[@]}" 2>/dev/null
-        sleep 2
-        kill -KILL -- "${pids[@]}" "${groups[@]}" 2>/dev/null
-        rm -rf "$2"' guard-watchdog "$$" "$guard_dir" </dev/null >/dev/null 2>&1 &
+        source "$3/process-guard.sh"
+        guard_dir=$2
+        while read -r pid started; do
+            guard_started[$pid]=$started
+            guard_stop_group "$pid"
+        done < <(tac "$2/pids")
+        rm -rf "$2"' guard-watchdog "$$" "$guard_dir" "$guard_here" </dev/null >/dev/null 2>&1 &
     guard_watchdog=$!
+}
+
+# When PID started (clock ticks since boot, field 22 of its stat); empty when it is gone.
+guard_start_time() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    read -ra fields <<<"$stat"
+    echo "${fields[19]}"
+}
+
+# Whether PID is still the daemon that was started under that id.
+guard_same_process() {
+    [[ -n ${guard_started[$1]:-} && $(guard_start_time "$1") == "${guard_started[$1]}" ]]
 }
 
 guard_fail() {
@@ -60,9 +86,11 @@ guard_start_daemon() {
         shift 2
     fi
     printf '== %s\n' "$*" >>"$guard_log"
-    setsid "$@" 3>"$fd3" </dev/null >>"$guard_log" 2>&1 &
-    guard_pids+=("$!")
-    echo "$!" >>"$guard_dir/pids"
+    VELTRANO_GUARD_MARK=$guard_dir setsid "$@" 3>"$fd3" </dev/null >>"$guard_log" 2>&1 &
+    local pid=$!
+    guard_pids+=("$pid")
+    guard_started[$pid]=$(guard_start_time "$pid")
+    echo "$pid ${guard_started[$pid]}" >>"$guard_dir/pids"
 }
 
 guard_alive() {
@@ -102,6 +130,24 @@ guard_group_alive() {
                           END { exit !found }'
 }
 
+# The live members of process group PGID that carry this wrapper's mark.
+guard_marked_members() {
+    local stat_file pid stat mark=VELTRANO_GUARD_MARK=$guard_dir
+    for stat_file in /proc/[0-9]*/stat; do
+        stat=$(cat "$stat_file" 2>/dev/null) || continue
+        pid=${stat%% *}
+        stat=${stat##*) }
+        read -ra fields <<<"$stat"
+        [[ ${fields[0]} != Z && ${fields[2]} == "$1" ]] || continue
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF -- "$mark" && echo "$pid"
+    done
+    return 0
+}
+
+guard_marked_alive() {
+    [[ -n $(guard_marked_members "$1") ]]
+}
+
 # Ends TARGET (a process, or "-PGID" for a process group) while ALIVE ID says it lives: TERM,
 # then KILL after 5 s, then a moment for the kill to land. No `wait` here: in an exit trap bash
 # can block forever waiting for a child it has already reaped; a finished child is a zombie at
@@ -122,13 +168,30 @@ guard_end() {
 }
 
 guard_stop() {
+    guard_same_process "$1" || return 0
     guard_end "$1" guard_alive "$1"
 }
 
 # Ends a daemon with everything it started: each daemon leads a process group of its own, and a
 # panel started by a gate shell outlives the shell, writing into the temporary folder meanwhile.
 guard_stop_group() {
-    guard_end "-$1" guard_group_alive "$1"
+    local pid
+    if guard_same_process "$1"; then
+        guard_end "-$1" guard_group_alive "$1"
+        return 0
+    fi
+    # The leader is gone: what it left behind is known by the mark alone.
+    for pid in $(guard_marked_members "$1"); do
+        kill -TERM -- "$pid" 2>/dev/null || true
+    done
+    local i
+    for ((i = 0; i < 100; i++)); do
+        guard_marked_alive "$1" || return 0
+        sleep 0.05
+    done
+    for pid in $(guard_marked_members "$1"); do
+        kill -KILL -- "$pid" 2>/dev/null || true
+    done
 }
 
 # Stops a daemon before the end, e.g. to start it again.
@@ -139,7 +202,7 @@ guard_stop_daemon() {
         [[ $p == "$pid" ]] || kept+=("$p")
     done
     guard_pids=("${kept[@]}")
-    grep -v -x -- "$pid" "$guard_dir/pids" >"$guard_dir/pids.new" || true
+    grep -v -- "^$pid " "$guard_dir/pids" >"$guard_dir/pids.new" || true
     mv "$guard_dir/pids.new" "$guard_dir/pids"
 }
 
@@ -152,7 +215,8 @@ guard_run() {
         exec "$@"
     ) <&0 &
     guard_child=$!
-    echo "$guard_child" >>"$guard_dir/pids"
+    guard_started[$guard_child]=$(guard_start_time "$guard_child")
+    echo "$guard_child ${guard_started[$guard_child]}" >>"$guard_dir/pids"
     local status=0
     wait "$guard_child" || status=$?
     guard_child=
