@@ -181,6 +181,10 @@ guard_stop_group() {
         return 0
     fi
     # The leader is gone: what it left behind is known by the mark alone.
+    if guard_group_alive "$1" && ! guard_marked_alive "$1"; then
+        printf '%s: process group %s is no longer this wrapper'"'"'s (its id was taken again); left alone\n' \
+            "$guard_name" "$1" >&2
+    fi
     for pid in $(guard_marked_members "$1"); do
         kill -TERM -- "$pid" 2>/dev/null || true
     done
