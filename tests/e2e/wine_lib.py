@@ -68,18 +68,79 @@ class WineCase(Case):
         races it for the prefix. Their output goes to files: the server, and the prefix's
         services that wineboot starts, keep what they are given open."""
         os.makedirs(self.prefix)
+        # Wine's own errors of the set-up stay on: under -all, a bootstrap wineboot.exe that
+        # never started (err:environ) leaves nothing but the outer wineboot's kernel32 line.
+        env = {**self.env, "WINEDEBUG": "-all,err+environ,err+process,err+module"}
         for step, args, seconds in (("wineserver", ["wineserver", "-p"], 60),
                                     ("wineboot", ["wineboot", "--init"], 180)):
             start = time.monotonic()
             path = os.path.join(self.work, f"{step}.out")
             with open(path, "w") as log:
-                status = subprocess.run(args, stdout=log, stderr=subprocess.STDOUT, env=self.env,
-                                        stdin=subprocess.DEVNULL, timeout=seconds).returncode
+                try:
+                    status = subprocess.run(args, stdout=log, stderr=subprocess.STDOUT, env=env,
+                                            stdin=subprocess.DEVNULL, timeout=seconds).returncode
+                except subprocess.TimeoutExpired:
+                    status = f"none within {seconds} s"
             if status != 0:
                 with open(path, encoding="utf-8", errors="replace") as log:
-                    said = log.read().strip()[-300:]
-                raise CaseFailed(f"{' '.join(args)} failed with status {status} ({said!r})")
+                    said = log.read().strip()
+                print(f"  ---- {' '.join(args)}: its output ----\n{said[-4000:]}\n"
+                      f"  ---- the prefix ----\n{self.prefix_state()}\n  ------------------------", flush=True)
+                last = said.splitlines()[-1] if said else ""
+                raise CaseFailed(f"{' '.join(args)} failed with status {status} ({last!r}):"
+                                 f" {self.boot_diagnosis(said)}")
         self.note(f"fresh Wine prefix in {time.monotonic() - start:.1f} s")
+
+    @staticmethod
+    def boot_diagnosis(said):
+        """What wineboot's output tells of the bootstrap: the first Wine process on a new
+        prefix starts C:\\windows\\system32\\wineboot.exe --init and waits for its boot event;
+        only that one fills system32."""
+        if "could not load kernel32.dll" not in said:
+            return "see its output"
+        if "run_wineboot failed to start wineboot" in said:
+            return "the bootstrap wineboot.exe did not start, so nothing filled system32"
+        if "has been updated" in said:
+            return "the bootstrap ran and still left system32 without kernel32.dll"
+        if "could not open working directory" not in said:
+            return ("the bootstrap never ran: no error starting it, so the prefix's server already held"
+                    " a boot event (another process on this server)")
+        return "the bootstrap started but did not finish filling system32"
+
+    def prefix_state(self):
+        """The prefix's folders, its server's folder and the processes that use the prefix."""
+        lines = []
+        for sub in ("", "dosdevices", "drive_c", os.path.join("drive_c", "windows")):
+            folder = os.path.join(self.prefix, sub)
+            try:
+                names = sorted(os.listdir(folder))
+            except OSError as error:
+                names = [f"({error.strerror})"]
+            lines.append(f"{sub or '.'}: {' '.join(names[:40])}"
+                         + (f" (+{len(names) - 40})" if len(names) > 40 else ""))
+        system32 = os.path.join(self.prefix, "drive_c", "windows", "system32")
+        count = len(os.listdir(system32)) if os.path.isdir(system32) else 0
+        lines.append(f"system32: {count} entries, kernel32.dll "
+                     + ("present" if os.path.isfile(os.path.join(system32, "kernel32.dll")) else "absent"))
+        try:
+            with open(os.path.join(self.prefix, "wineserver"), encoding="utf-8", errors="replace") as f:
+                root = os.path.join(os.environ.get("TMPDIR") or "/tmp", f.read().strip())
+            servers = [os.path.join(root, name) for name in sorted(os.listdir(root))]
+            lines.append(f"server folder {root}: " + "; ".join(
+                f"{name} holds {' '.join(sorted(os.listdir(name)))}" for name in servers))
+        except OSError as error:
+            lines.append(f"server folder: {error}")
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if f"WINEPREFIX={self.prefix}".encode() not in f.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+            except OSError:
+                continue
+            lines.append(f"process {pid}: {command}")
+        return "\n".join(lines)
 
     def install(self):
         """Runs the installer silently, as an administrator's deployment does."""
