@@ -61,6 +61,11 @@ QVariantMap ScheduleToMap(const ScheduleStatus &status)
         map.insert(QStringLiteral("alarm"), true);
         map.insert(QStringLiteral("ringingSince"), status.ringingSince.toString(QLatin1String(FireMomentFormat)));
     }
+    if (status.alarmSnoozed) {
+        map.insert(QStringLiteral("alarmSnoozed"), true);
+        map.insert(QStringLiteral("ringsAgainAt"), status.ringsAgainAt.toString(QLatin1String(FireMomentFormat)));
+        map.insert(QStringLiteral("ringsAgainInSeconds"), status.snoozeSecondsLeft);
+    }
     if (!status.running)
         return map;
     map.insert(QStringLiteral("action"), status.action);
@@ -80,6 +85,13 @@ ScheduleStatus ScheduleFromMap(const QVariantMap &map)
         status.ringingSince = QDateTime::fromString(map.value(QStringLiteral("ringingSince")).toString(),
                                                     QLatin1String(FireMomentFormat));
     }
+    const QVariant snoozed = map.value(QStringLiteral("alarmSnoozed"));
+    if (snoozed.typeId() == QMetaType::Bool && snoozed.toBool()) {
+        status.alarmSnoozed = true;
+        status.ringsAgainAt = QDateTime::fromString(map.value(QStringLiteral("ringsAgainAt")).toString(),
+                                                    QLatin1String(FireMomentFormat));
+        status.snoozeSecondsLeft = qMax<qint64>(0, map.value(QStringLiteral("ringsAgainInSeconds")).toLongLong());
+    }
     const QVariant running = map.value(QStringLiteral("running"));
     if (running.typeId() != QMetaType::Bool || !running.toBool())
         return status;
@@ -95,21 +107,26 @@ ScheduleStatus ScheduleFromMap(const QVariantMap &map)
 
 QString ScheduleText(const ScheduleStatus &status)
 {
-    const QString alarm = !status.alarmRinging
-        ? QString()
-        : QStringLiteral("The alarm (%1) rings since %2; veltrano --cancel stops it.\n")
-              .arg(ActionListText(ActionKind::Alarm),
-                   status.ringingSince.isValid() ? status.ringingSince.toString(QLatin1String(FireMomentFormat))
-                                                 : QStringLiteral("an unknown moment"));
+    const auto moment = [](const QDateTime &when) {
+        return when.isValid() ? when.toString(QLatin1String(FireMomentFormat)) : QStringLiteral("an unknown moment");
+    };
+    QString alarm;
+    if (status.alarmRinging) {
+        alarm = QStringLiteral("The alarm (%1) rings since %2; veltrano --cancel stops it.\n")
+                    .arg(ActionListText(ActionKind::Alarm), moment(status.ringingSince));
+    }
+    if (status.alarmSnoozed) {
+        alarm += QStringLiteral("The alarm (%1) is snoozed: it rings again in %2, at %3; veltrano --cancel stops it.\n")
+                     .arg(ActionListText(ActionKind::Alarm), FormatSecondsHMS(status.snoozeSecondsLeft),
+                          moment(status.ringsAgainAt));
+    }
     if (!status.running)
         return alarm.isEmpty() ? QStringLiteral("Nothing is scheduled.\n") : alarm;
     return alarm
         + QStringLiteral("%1 by %2: %3 left, at %4\n")
               .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
                    status.countdown ? QStringLiteral("countdown") : QStringLiteral("set time"),
-                   FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)),
-                   status.firesAt.isValid() ? status.firesAt.toString(QLatin1String(FireMomentFormat))
-                                            : QStringLiteral("an unknown moment"));
+                   FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)), moment(status.firesAt));
 }
 
 bool IsRequestWithinBounds(const InstanceRequest &request)

@@ -64,6 +64,10 @@ struct ScheduleStatus
     // The alarm a run started rings until someone stops it.
     bool alarmRinging = false;
     QDateTime ringingSince;
+    // A snoozed alarm rings again at ringsAgainAt, snoozeSecondsLeft from now.
+    bool alarmSnoozed = false;
+    QDateTime ringsAgainAt = {};
+    qint64 snoozeSecondsLeft = 0;
 
     friend bool operator==(const ScheduleStatus &, const ScheduleStatus &) = default;
 };
@@ -71,7 +75,8 @@ struct ScheduleStatus
 // Keys of Status()'s dictionary: running (b), action (s), schedule (s: "countdown" or
 // "at-time"), remaining (s, HH:MM:SS), remainingSeconds (x), firesAt (s, local
 // "yyyy-MM-dd HH:mm:ss"); while the alarm rings also alarm (b) and ringingSince (s, local
-// "yyyy-MM-dd HH:mm:ss"). Only "running" when nothing runs or rings.
+// "yyyy-MM-dd HH:mm:ss"); while the alarm is snoozed also alarmSnoozed (b), ringsAgainAt (s, local
+// "yyyy-MM-dd HH:mm:ss") and ringsAgainInSeconds (x). Only "running" when nothing runs or rings.
 QVariantMap ScheduleToMap(const ScheduleStatus &status);
 // Reads a dictionary from any source; anything missing or of the wrong kind reads as
 // "nothing runs".

@@ -187,6 +187,17 @@ void TestInstanceProtocol::scheduleDictionary()
     both.ringingSince = ringing.ringingSince;
     QCOMPARE(ScheduleFromMap(ScheduleToMap(both)), both);
     QVERIFY(ScheduleText(both).endsWith(ScheduleText(atTime)));
+
+    // A snoozed alarm is no ringing one: it tells when it rings again.
+    ScheduleStatus snoozed = atTime;
+    snoozed.alarmSnoozed = true;
+    snoozed.ringsAgainAt = QDateTime(QDate(2027, 1, 5), QTime(7, 10));
+    snoozed.snoozeSecondsLeft = 600;
+    QCOMPARE(ScheduleFromMap(ScheduleToMap(snoozed)), snoozed);
+    QCOMPARE(ScheduleText(snoozed),
+             u"The alarm (闹铃) is snoozed: it rings again in 00:10:00, at 2027-01-05 07:10:00; veltrano --cancel "
+             "stops it.\n"_s
+                 + ScheduleText(atTime));
 }
 
 void TestInstanceProtocol::requestBounds()
