@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <limits>
 
 namespace veltrano {
 namespace {
@@ -22,11 +23,13 @@ struct CallName
     const char *name;
 };
 
-constexpr std::array<CallName, 4> CallNames{{
+constexpr std::array<CallName, 6> CallNames{{
     {InstanceCall::Show, "Show"},
     {InstanceCall::Apply, "Apply"},
     {InstanceCall::Status, "Status"},
     {InstanceCall::Cancel, "Cancel"},
+    {InstanceCall::Postpone, "Postpone"},
+    {InstanceCall::Snooze, "Snooze"},
 }};
 
 QByteArray frame(const QJsonObject &object)
@@ -150,6 +153,26 @@ InstanceAnswer QuittingAnswer()
     return {ResidentQuitting, QStringLiteral("veltrano: the running Veltrano is quitting\n"), {}};
 }
 
+InstanceAnswer UnreadableRequestAnswer()
+{
+    return {CommandLineRefused, QStringLiteral("veltrano: a request this copy cannot read\n"), {}};
+}
+
+bool IsNewerCall(InstanceCall call)
+{
+    return call == InstanceCall::Postpone || call == InstanceCall::Snooze;
+}
+
+InstanceAnswer OlderCopyAnswer(InstanceCall call)
+{
+    const QString what = call == InstanceCall::Snooze ? QStringLiteral("snooze the alarm") : QStringLiteral("postpone");
+    return {CommandLineRefused,
+            QStringLiteral("veltrano: the running Veltrano is older and cannot %1; quit it and start this version "
+                           "to %1\n")
+                .arg(what),
+            {}};
+}
+
 InstanceAnswer OversizedRequestAnswer()
 {
     return {CommandLineRefused,
@@ -182,6 +205,8 @@ QByteArray EncodeRequest(const InstanceRequest &request)
     }
     if (request.call == InstanceCall::Apply)
         object.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(request.arguments));
+    if (IsNewerCall(request.call))
+        object.insert(QStringLiteral("minutes"), qint64{request.minutes});
     if (!request.activation.isEmpty())
         object.insert(QStringLiteral("activation"), request.activation);
     return frame(object);
@@ -212,6 +237,15 @@ std::optional<InstanceRequest> DecodeRequest(const QByteArray &payload)
         if (!activation.isUndefined() && !activation.isString())
             return std::nullopt;
         request.activation = activation.toString();
+        if (IsNewerCall(entry.call)) {
+            const QJsonValue minutes = object->value(QStringLiteral("minutes"));
+            const double value = minutes.toDouble(-1);
+            if (!minutes.isDouble() || value < 0 || value > double(std::numeric_limits<uint>::max())
+                || value != double(qint64(value)))
+                return std::nullopt;
+            request.minutes = uint(value);
+            return request;
+        }
         if (entry.call != InstanceCall::Apply)
             return request;
         const QJsonValue arguments = object->value(QStringLiteral("arguments"));

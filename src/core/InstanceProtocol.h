@@ -29,6 +29,9 @@ enum class InstanceCall {
     Apply,  // apply these command-line arguments as if started with them
     Status, // what is scheduled
     Cancel, // stop the run
+    // Newer calls: an older copy knows none of them.
+    Postpone, // move the run's deadline later by minutes
+    Snooze,   // silence the ringing alarm; it rings again after minutes
 };
 
 struct InstanceRequest
@@ -38,6 +41,7 @@ struct InstanceRequest
     // Show and Apply: the launcher's startup notification id or activation token, if the
     // later launch had one, so that the running copy may take the focus in the user's name.
     QString activation = {};
+    uint minutes = 0; // Postpone and Snooze only
 
     friend bool operator==(const InstanceRequest &, const InstanceRequest &) = default;
 };
@@ -94,6 +98,12 @@ bool IsRequestWithinBounds(const InstanceRequest &request);
 InstanceAnswer OversizedRequestAnswer();
 // What a copy on its way out answers to every request (ResidentQuitting).
 InstanceAnswer QuittingAnswer();
+// What a copy answers over the socket to a frame it cannot read: an older copy's answer to a
+// call newer than it.
+InstanceAnswer UnreadableRequestAnswer();
+// A call that copies of an earlier version do not know, and what the launch then tells.
+bool IsNewerCall(InstanceCall call);
+InstanceAnswer OlderCopyAnswer(InstanceCall call);
 
 // An answer's text as a terminal may print it: control characters (escape sequences
 // included) are dropped, but for line feeds and tabs.
