@@ -54,6 +54,11 @@ QString PostponeBeyondDigitsText(const QString &verb)
         .arg(verb);
 }
 
+QString PostponeBeyondDigitsNotice()
+{
+    return QStringLiteral("推迟后剩余时间不能超过99:59:59");
+}
+
 bool IsCountdownDurationValid(qint64 hours, qint64 minutes)
 {
     return hours * 60 + minutes >= ShortestCountdownMinutes;

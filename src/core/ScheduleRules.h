@@ -57,6 +57,8 @@ bool IsPostponeLengthValid(qint64 minutes);
 // The refusals as a launch prints them; verb names the request ("postpone", "snooze").
 QString PostponeLengthRefusalText(const QString &verb);
 QString PostponeBeyondDigitsText(const QString &verb);
+// The window's box for the tray's postponement beyond what the digits show.
+QString PostponeBeyondDigitsNotice();
 
 // Whole minutes between the two instants, either way round.
 qint64 RemainingMinutes(const QDateTime &target, const QDateTime &now);
