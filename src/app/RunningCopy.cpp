@@ -34,6 +34,10 @@ InstanceRequest requestFor(const QStringList &arguments, const CommandLineReques
         return {InstanceCall::Status, {}};
     case ResidentQuery::Cancel:
         return {InstanceCall::Cancel, {}};
+    case ResidentQuery::Postpone:
+        return {InstanceCall::Postpone, {}, {}, request.minutes};
+    case ResidentQuery::Snooze:
+        return {InstanceCall::Snooze, {}, {}, request.minutes};
     case ResidentQuery::None:
         break;
     }
@@ -52,7 +56,7 @@ int printAnswer(const InstanceRequest &request, const InstanceAnswer &answer)
 {
     if (request.call == InstanceCall::Status && answer.status == 0)
         WriteToTerminal(line(ScheduleText(ScheduleFromMap(answer.schedule))), line(answer.message));
-    else if (request.call == InstanceCall::Cancel && answer.status == 0)
+    else if (request.call != InstanceCall::Show && request.call != InstanceCall::Apply && answer.status == 0)
         WriteToTerminal(line(answer.message), {});
     else
         WriteToTerminal({}, line(answer.message));

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <limits>
 
 namespace veltrano {
 namespace {
@@ -76,6 +77,14 @@ struct Options
                                              "time, the time left and the moment it runs out.")};
     QCommandLineOption cancel{QStringLiteral("cancel"),
                               QStringLiteral("Stop the running Veltrano's schedule, as the stop button does.")};
+    QCommandLineOption postpone{QStringLiteral("postpone"),
+                                QStringLiteral("Move the running Veltrano's schedule later by DURATION, as --in takes "
+                                               "it (1 minute to 24 hours)."),
+                                QStringLiteral("DURATION")};
+    QCommandLineOption snooze{QStringLiteral("snooze"),
+                              QStringLiteral("Silence the running Veltrano's ringing alarm; it rings again after "
+                                             "DURATION, as --in takes it (1 minute to 24 hours)."),
+                              QStringLiteral("DURATION")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Show the version and exit.")};
@@ -98,14 +107,14 @@ std::optional<ActionKind> actionNamed(const QString &text)
     return std::nullopt;
 }
 
-// Returns the countdown, or the problem with the text.
-std::optional<CountdownInput> parseDuration(const QString &text, QString *problem)
+// Hours and minutes such as 1h30m or 90m, in minutes; or the problem with the text of --name.
+std::optional<qint64> parseMinutes(const QString &name, const QString &text, QString *problem)
 {
     static const QRegularExpression pattern(QStringLiteral("^(?:(\\d+)h)?(?:(\\d+)m)?$"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (text.trimmed().isEmpty() || !match.hasMatch()) {
-        *problem = optionText(QStringLiteral("in"), text)
+        *problem = optionText(name, text)
             + QStringLiteral(": not a duration; write hours and minutes such as 45m, 2h or 1h30m");
         return std::nullopt;
     }
@@ -114,22 +123,32 @@ std::optional<CountdownInput> parseDuration(const QString &text, QString *proble
     const qint64 hours = match.hasCaptured(1) ? match.captured(1).toLongLong(&hoursOk) : 0;
     const qint64 minutes = match.hasCaptured(2) ? match.captured(2).toLongLong(&minutesOk) : 0;
     if (!hoursOk || hours > 99) {
-        *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": the hours must be 0 to 99");
+        *problem = optionText(name, text) + QStringLiteral(": the hours must be 0 to 99");
         return std::nullopt;
     }
-    // Counted as a user counts: 90m is 1 h 30 min.
-    const qint64 total = hours * 60 + minutes;
-    if (!minutesOk || total > LongestCountdownMinutes) {
-        *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": a countdown lasts at most 99 h 60 min");
+    // Counted as a user counts: 90m is 1 h 30 min. Beyond 32 bits is beyond every bound.
+    const qint64 largest = std::numeric_limits<uint>::max();
+    return qMin(hours * 60 + (minutesOk ? qMin(minutes, largest) : largest), largest);
+}
+
+// Returns the countdown, or the problem with the text.
+std::optional<CountdownInput> parseDuration(const QString &text, QString *problem)
+{
+    const QString name = QStringLiteral("in");
+    const std::optional<qint64> total = parseMinutes(name, text, problem);
+    if (!total)
+        return std::nullopt;
+    if (*total > LongestCountdownMinutes) {
+        *problem = optionText(name, text) + QStringLiteral(": a countdown lasts at most 99 h 60 min");
         return std::nullopt;
     }
-    if (!IsCountdownDurationValid(0, total)) {
-        *problem = optionText(QStringLiteral("in"), text) + QStringLiteral(": a countdown lasts at least 1 minute");
+    if (!IsCountdownDurationValid(0, *total)) {
+        *problem = optionText(name, text) + QStringLiteral(": a countdown lasts at least 1 minute");
         return std::nullopt;
     }
     // The hour spinner stops at 99; the minute spinner holds the rest, up to 60.
-    const int spinnerHours = static_cast<int>(qMin<qint64>(total / 60, 99));
-    return CountdownInput{spinnerHours, static_cast<int>(total - spinnerHours * 60)};
+    const int spinnerHours = static_cast<int>(qMin<qint64>(*total / 60, 99));
+    return CountdownInput{spinnerHours, static_cast<int>(*total - spinnerHours * 60)};
 }
 
 std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem)
@@ -184,14 +203,17 @@ QString helpText(const QCommandLineParser &parser)
 {
     // The parser's own first line names the program only when an application object exists.
     QString text = parser.helpText();
-    text = Usage + QStringLiteral("\n       veltrano --status | --cancel") + text.mid(text.indexOf(u'\n'));
+    text = Usage + QStringLiteral("\n       veltrano --status | --cancel | --postpone DURATION | --snooze DURATION")
+        + text.mid(text.indexOf(u'\n'));
     text += QStringLiteral("\nWithout options the window opens as usual. When Veltrano already runs in this\n"
                            "session, a later launch hands its options to that copy (without options it\n"
                            "brings that copy's window to the front) and ends with that copy's answer.\n"
                            "Exit status: 0 when the program ends normally, the running copy took the\n"
-                           "options, or this help or the version was shown; 1 when --status or --cancel\n"
-                           "finds no running copy or --cancel finds no schedule running; 2 when an\n"
-                           "argument is wrong or the options (such as --start) are refused.\n");
+                           "options, or this help or the version was shown; 1 when --status, --cancel,\n"
+                           "--postpone or --snooze finds no running copy, or --cancel or --postpone finds\n"
+                           "no schedule running, or --snooze no alarm ringing; 2 when an argument is wrong\n"
+                           "or the options (such as --start, or a postponement beyond 24 hours) are\n"
+                           "refused.\n");
     return text;
 }
 
@@ -206,7 +228,7 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
         QStringLiteral("Veltrano performs a power, log-off or lock action, or rings an alarm, when a\n"
                        "countdown or a set time runs out."));
     parser.addOptions({options.action, options.in, options.at, options.start, options.hidden, options.status,
-                       options.cancel, options.help, options.version});
+                       options.cancel, options.postpone, options.snooze, options.help, options.version});
     for (const char *name : QtOptionsWithValue) {
         QCommandLineOption qtOption(QLatin1String(name), QString(), QStringLiteral("value"));
         qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -234,26 +256,43 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     }
     if (!parser.positionalArguments().isEmpty())
         return refused(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
-    for (const QCommandLineOption *option : {&options.action, &options.in, &options.at}) {
+    for (const QCommandLineOption *option :
+         {&options.action, &options.in, &options.at, &options.postpone, &options.snooze}) {
         if (parser.values(*option).size() > 1)
             return refused(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
     }
     if (parser.isSet(options.in) && parser.isSet(options.at))
         return refused(QStringLiteral("--in and --at cannot go together: a schedule is a countdown or a time"));
 
-    const bool status = parser.isSet(options.status);
-    const bool cancel = parser.isSet(options.cancel);
-    if (status || cancel) {
-        QStringList ours = parser.optionNames().filter(
-            QRegularExpression(QStringLiteral("^(action|in|at|start|hidden|status|cancel)$")));
-        ours.removeDuplicates();
-        const QString name =
-            QStringLiteral("--") + ours.filter(QRegularExpression(QStringLiteral("^(status|cancel)$"))).constFirst();
-        if (ours.size() > 1)
-            return refused(name + QStringLiteral(" goes alone: it asks the running Veltrano and changes nothing else"));
-        CommandLineParse parse;
-        parse.request.query = status ? ResidentQuery::Status : ResidentQuery::Cancel;
-        return parse;
+    const std::array<std::pair<const QCommandLineOption *, ResidentQuery>, 4> queries{{
+        {&options.status, ResidentQuery::Status},
+        {&options.cancel, ResidentQuery::Cancel},
+        {&options.postpone, ResidentQuery::Postpone},
+        {&options.snooze, ResidentQuery::Snooze},
+    }};
+    QStringList ours = parser.optionNames().filter(
+        QRegularExpression(QStringLiteral("^(action|in|at|start|hidden|status|cancel|postpone|snooze)$")));
+    ours.removeDuplicates();
+    // The first query given names the refusal.
+    for (const QString &given : std::as_const(ours)) {
+        for (const auto &[option, query] : queries) {
+            if (option->names().constFirst() != given)
+                continue;
+            if (ours.size() > 1)
+                return refused(QStringLiteral("--") + given
+                               + QStringLiteral(" goes alone: it asks the running Veltrano and changes nothing else"));
+            CommandLineParse parse;
+            parse.request.query = query;
+            if (query == ResidentQuery::Postpone || query == ResidentQuery::Snooze) {
+                QString problem;
+                const std::optional<qint64> minutes = parseMinutes(given, parser.value(*option), &problem);
+                if (!minutes)
+                    return refused(problem);
+                // The running copy judges the length: its refusal names the bounds.
+                parse.request.minutes = static_cast<uint>(*minutes);
+            }
+            return parse;
+        }
     }
 
     CommandLineParse parse;

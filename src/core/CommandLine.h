@@ -32,8 +32,10 @@ struct AtTimeInput
 // A question for the copy of the program already running in the session.
 enum class ResidentQuery {
     None,
-    Status, // --status: what is scheduled
-    Cancel, // --cancel: stop the run, as the stop button does
+    Status,   // --status: what is scheduled
+    Cancel,   // --cancel: stop the run, as the stop button does
+    Postpone, // --postpone: move the run's deadline later
+    Snooze,   // --snooze: silence the ringing alarm, to ring again later
 };
 
 // What the command line asks of the window. Empty when no option was given: the window then
@@ -41,6 +43,7 @@ enum class ResidentQuery {
 struct CommandLineRequest
 {
     ResidentQuery query = ResidentQuery::None;
+    uint minutes = 0; // Postpone and Snooze
     std::optional<ActionKind> action;
     std::optional<CountdownInput> countdown;
     std::optional<AtTimeInput> atTime;
@@ -63,7 +66,8 @@ struct CommandLineParse
     CommandLineRequest request;
 };
 
-// Exit status of --status or --cancel when no copy runs, and of --cancel when nothing runs.
+// Exit status of a query when no copy runs, and of --cancel, --postpone or --snooze with nothing
+// to act on.
 inline constexpr int ResidentQueryUnanswered = 1;
 
 // Reads the arguments (the program's name first). Qt's own options (-platform, -session, ...)

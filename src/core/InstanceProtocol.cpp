@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <limits>
 
 namespace veltrano {
 namespace {
@@ -22,11 +23,13 @@ struct CallName
     const char *name;
 };
 
-constexpr std::array<CallName, 4> CallNames{{
+constexpr std::array<CallName, 6> CallNames{{
     {InstanceCall::Show, "Show"},
     {InstanceCall::Apply, "Apply"},
     {InstanceCall::Status, "Status"},
     {InstanceCall::Cancel, "Cancel"},
+    {InstanceCall::Postpone, "Postpone"},
+    {InstanceCall::Snooze, "Snooze"},
 }};
 
 QByteArray frame(const QJsonObject &object)
@@ -61,6 +64,11 @@ QVariantMap ScheduleToMap(const ScheduleStatus &status)
         map.insert(QStringLiteral("alarm"), true);
         map.insert(QStringLiteral("ringingSince"), status.ringingSince.toString(QLatin1String(FireMomentFormat)));
     }
+    if (status.alarmSnoozed) {
+        map.insert(QStringLiteral("alarmSnoozed"), true);
+        map.insert(QStringLiteral("ringsAgainAt"), status.ringsAgainAt.toString(QLatin1String(FireMomentFormat)));
+        map.insert(QStringLiteral("ringsAgainInSeconds"), status.snoozeSecondsLeft);
+    }
     if (!status.running)
         return map;
     map.insert(QStringLiteral("action"), status.action);
@@ -80,6 +88,13 @@ ScheduleStatus ScheduleFromMap(const QVariantMap &map)
         status.ringingSince = QDateTime::fromString(map.value(QStringLiteral("ringingSince")).toString(),
                                                     QLatin1String(FireMomentFormat));
     }
+    const QVariant snoozed = map.value(QStringLiteral("alarmSnoozed"));
+    if (snoozed.typeId() == QMetaType::Bool && snoozed.toBool()) {
+        status.alarmSnoozed = true;
+        status.ringsAgainAt = QDateTime::fromString(map.value(QStringLiteral("ringsAgainAt")).toString(),
+                                                    QLatin1String(FireMomentFormat));
+        status.snoozeSecondsLeft = qMax<qint64>(0, map.value(QStringLiteral("ringsAgainInSeconds")).toLongLong());
+    }
     const QVariant running = map.value(QStringLiteral("running"));
     if (running.typeId() != QMetaType::Bool || !running.toBool())
         return status;
@@ -95,21 +110,26 @@ ScheduleStatus ScheduleFromMap(const QVariantMap &map)
 
 QString ScheduleText(const ScheduleStatus &status)
 {
-    const QString alarm = !status.alarmRinging
-        ? QString()
-        : QStringLiteral("The alarm (%1) rings since %2; veltrano --cancel stops it.\n")
-              .arg(ActionListText(ActionKind::Alarm),
-                   status.ringingSince.isValid() ? status.ringingSince.toString(QLatin1String(FireMomentFormat))
-                                                 : QStringLiteral("an unknown moment"));
+    const auto moment = [](const QDateTime &when) {
+        return when.isValid() ? when.toString(QLatin1String(FireMomentFormat)) : QStringLiteral("an unknown moment");
+    };
+    QString alarm;
+    if (status.alarmRinging) {
+        alarm = QStringLiteral("The alarm (%1) rings since %2; veltrano --cancel stops it.\n")
+                    .arg(ActionListText(ActionKind::Alarm), moment(status.ringingSince));
+    }
+    if (status.alarmSnoozed) {
+        alarm += QStringLiteral("The alarm (%1) is snoozed: it rings again in %2, at %3; veltrano --cancel stops it.\n")
+                     .arg(ActionListText(ActionKind::Alarm), FormatSecondsHMS(status.snoozeSecondsLeft),
+                          moment(status.ringsAgainAt));
+    }
     if (!status.running)
         return alarm.isEmpty() ? QStringLiteral("Nothing is scheduled.\n") : alarm;
     return alarm
         + QStringLiteral("%1 by %2: %3 left, at %4\n")
               .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
                    status.countdown ? QStringLiteral("countdown") : QStringLiteral("set time"),
-                   FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)),
-                   status.firesAt.isValid() ? status.firesAt.toString(QLatin1String(FireMomentFormat))
-                                            : QStringLiteral("an unknown moment"));
+                   FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)), moment(status.firesAt));
 }
 
 bool IsRequestWithinBounds(const InstanceRequest &request)
@@ -131,6 +151,26 @@ bool IsRequestWithinBounds(const InstanceRequest &request)
 InstanceAnswer QuittingAnswer()
 {
     return {ResidentQuitting, QStringLiteral("veltrano: the running Veltrano is quitting\n"), {}};
+}
+
+InstanceAnswer UnreadableRequestAnswer()
+{
+    return {CommandLineRefused, QStringLiteral("veltrano: a request this copy cannot read\n"), {}};
+}
+
+bool IsNewerCall(InstanceCall call)
+{
+    return call == InstanceCall::Postpone || call == InstanceCall::Snooze;
+}
+
+InstanceAnswer OlderCopyAnswer(InstanceCall call)
+{
+    const QString what = call == InstanceCall::Snooze ? QStringLiteral("snooze the alarm") : QStringLiteral("postpone");
+    return {CommandLineRefused,
+            QStringLiteral("veltrano: the running Veltrano is older and cannot %1; quit it and start this version "
+                           "to %1\n")
+                .arg(what),
+            {}};
 }
 
 InstanceAnswer OversizedRequestAnswer()
@@ -165,6 +205,8 @@ QByteArray EncodeRequest(const InstanceRequest &request)
     }
     if (request.call == InstanceCall::Apply)
         object.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(request.arguments));
+    if (IsNewerCall(request.call))
+        object.insert(QStringLiteral("minutes"), qint64{request.minutes});
     if (!request.activation.isEmpty())
         object.insert(QStringLiteral("activation"), request.activation);
     return frame(object);
@@ -195,6 +237,15 @@ std::optional<InstanceRequest> DecodeRequest(const QByteArray &payload)
         if (!activation.isUndefined() && !activation.isString())
             return std::nullopt;
         request.activation = activation.toString();
+        if (IsNewerCall(entry.call)) {
+            const QJsonValue minutes = object->value(QStringLiteral("minutes"));
+            const double value = minutes.toDouble(-1);
+            if (!minutes.isDouble() || value < 0 || value > double(std::numeric_limits<uint>::max())
+                || value != double(qint64(value)))
+                return std::nullopt;
+            request.minutes = uint(value);
+            return request;
+        }
         if (entry.call != InstanceCall::Apply)
             return request;
         const QJsonValue arguments = object->value(QStringLiteral("arguments"));

@@ -29,6 +29,9 @@ enum class InstanceCall {
     Apply,  // apply these command-line arguments as if started with them
     Status, // what is scheduled
     Cancel, // stop the run
+    // Newer calls: an older copy knows none of them.
+    Postpone, // move the run's deadline later by minutes
+    Snooze,   // silence the ringing alarm; it rings again after minutes
 };
 
 struct InstanceRequest
@@ -38,6 +41,7 @@ struct InstanceRequest
     // Show and Apply: the launcher's startup notification id or activation token, if the
     // later launch had one, so that the running copy may take the focus in the user's name.
     QString activation = {};
+    uint minutes = 0; // Postpone and Snooze only
 
     friend bool operator==(const InstanceRequest &, const InstanceRequest &) = default;
 };
@@ -64,6 +68,10 @@ struct ScheduleStatus
     // The alarm a run started rings until someone stops it.
     bool alarmRinging = false;
     QDateTime ringingSince;
+    // A snoozed alarm rings again at ringsAgainAt, snoozeSecondsLeft from now.
+    bool alarmSnoozed = false;
+    QDateTime ringsAgainAt = {};
+    qint64 snoozeSecondsLeft = 0;
 
     friend bool operator==(const ScheduleStatus &, const ScheduleStatus &) = default;
 };
@@ -71,7 +79,8 @@ struct ScheduleStatus
 // Keys of Status()'s dictionary: running (b), action (s), schedule (s: "countdown" or
 // "at-time"), remaining (s, HH:MM:SS), remainingSeconds (x), firesAt (s, local
 // "yyyy-MM-dd HH:mm:ss"); while the alarm rings also alarm (b) and ringingSince (s, local
-// "yyyy-MM-dd HH:mm:ss"). Only "running" when nothing runs or rings.
+// "yyyy-MM-dd HH:mm:ss"); while the alarm is snoozed also alarmSnoozed (b), ringsAgainAt (s, local
+// "yyyy-MM-dd HH:mm:ss") and ringsAgainInSeconds (x). Only "running" when nothing runs or rings.
 QVariantMap ScheduleToMap(const ScheduleStatus &status);
 // Reads a dictionary from any source; anything missing or of the wrong kind reads as
 // "nothing runs".
@@ -89,6 +98,12 @@ bool IsRequestWithinBounds(const InstanceRequest &request);
 InstanceAnswer OversizedRequestAnswer();
 // What a copy on its way out answers to every request (ResidentQuitting).
 InstanceAnswer QuittingAnswer();
+// What a copy answers over the socket to a frame it cannot read: an older copy's answer to a
+// call newer than it.
+InstanceAnswer UnreadableRequestAnswer();
+// A call that copies of an earlier version do not know, and what the launch then tells.
+bool IsNewerCall(InstanceCall call);
+InstanceAnswer OlderCopyAnswer(InstanceCall call);
 
 // An answer's text as a terminal may print it: control characters (escape sequences
 // included) are dropped, but for line feeds and tabs.

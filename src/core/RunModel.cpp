@@ -1,6 +1,7 @@
 #include "RunModel.h"
 
 #include "Clock.h"
+#include "CommandLine.h"
 #include "DateTimeText.h"
 #include "ScheduleRules.h"
 #include "Trace.h"
@@ -29,6 +30,8 @@ bool RunModel::start(const RunSchedule &schedule)
     m_running = true;
     if (schedule.countdown)
         m_deadlineBootMs = m_clock.bootMs() + schedule.seconds() * MsPerSecond;
+    else
+        m_deadline = schedule.target;
     armNextTick();
     Q_EMIT started();
     return true;
@@ -39,8 +42,7 @@ void RunModel::stop()
     if (!m_running)
         return;
     m_running = false;
-    if (m_timer)
-        m_timer->cancel();
+    armNextTick();
     Q_EMIT stopped();
 }
 
@@ -53,6 +55,11 @@ void RunModel::startAlarm()
 {
     if (!isAlarmRinging())
         m_alarmSince = m_clock.now();
+    // Ringing again makes a pending snooze moot.
+    if (m_snoozeUntilBootMs) {
+        m_snoozeUntilBootMs.reset();
+        armNextTick();
+    }
     Q_EMIT alarmStarted();
 }
 
@@ -66,50 +73,107 @@ void RunModel::stopAlarm()
 
 bool RunModel::cancel()
 {
-    const bool anything = m_running || isAlarmRinging();
+    const bool anything = m_running || isAlarmRinging() || isAlarmSnoozed();
+    m_snoozeUntilBootMs.reset();
     stop();
     stopAlarm();
+    armNextTick();
     return anything;
+}
+
+InstanceAnswer RunModel::postpone(qint64 minutes)
+{
+    if (!m_running)
+        return {
+            ResidentQueryUnanswered, QStringLiteral("veltrano: nothing is scheduled, so nothing was postponed\n"), {}};
+    const QString verb = QStringLiteral("postpone");
+    if (!IsPostponeLengthValid(minutes))
+        return {CommandLineRefused, PostponeLengthRefusalText(verb), {}};
+    const qint64 byMs = minutes * MsPerMinute;
+    if (SecondsLeftRoundedUp(runLeftMs() + byMs) > LongestRemainingSeconds)
+        return {CommandLineRefused, PostponeBeyondDigitsText(verb), {}};
+    if (m_schedule.countdown)
+        m_deadlineBootMs += byMs;
+    else
+        m_deadline = m_deadline.addMSecs(byMs);
+    armNextTick();
+    Q_EMIT ticked(outcomeNow(m_options));
+    return {0,
+            QStringLiteral("veltrano: the schedule was postponed by %1 min; it now runs out at %2\n")
+                .arg(minutes)
+                .arg(FormatDateTime(status().firesAt, DateTimePattern::DateTimeSecond)),
+            {}};
+}
+
+InstanceAnswer RunModel::snooze(qint64 minutes)
+{
+    if (!isAlarmRinging())
+        return {ResidentQueryUnanswered,
+                QStringLiteral("veltrano: the alarm is not ringing, so nothing was snoozed\n"),
+                {}};
+    const QString verb = QStringLiteral("snooze");
+    if (!IsPostponeLengthValid(minutes))
+        return {CommandLineRefused, PostponeLengthRefusalText(verb), {}};
+    stopAlarm();
+    m_snoozeUntilBootMs = m_clock.bootMs() + minutes * MsPerMinute;
+    armNextTick();
+    return {0, QStringLiteral("veltrano: the alarm rings again in %1 min\n").arg(minutes), {}};
 }
 
 ScheduleStatus RunModel::status() const
 {
     ScheduleStatus status;
+    const QDateTime now = m_clock.now();
+    // A moment on the boot clock as the wall clock's, in whole seconds as a countdown shows them.
+    const auto wallMomentIn = [&now](qint64 leftMs) {
+        const QDateTime moment = now.addMSecs(leftMs);
+        return moment.addMSecs(-moment.time().msec());
+    };
     if (isAlarmRinging()) {
         status.alarmRinging = true;
         status.ringingSince = m_alarmSince;
+    }
+    if (m_snoozeUntilBootMs) {
+        const qint64 leftMs = qMax<qint64>(0, *m_snoozeUntilBootMs - m_clock.bootMs());
+        status.alarmSnoozed = true;
+        status.snoozeSecondsLeft = SecondsLeftRoundedUp(leftMs);
+        status.ringsAgainAt = wallMomentIn(leftMs);
     }
     if (!m_running)
         return status;
     status.running = true;
     status.action = ActionListText(m_schedule.action);
     status.countdown = m_schedule.countdown;
-    const QDateTime now = m_clock.now();
-    if (m_schedule.countdown) {
-        const qint64 leftMs = qMax<qint64>(0, m_deadlineBootMs - m_clock.bootMs());
-        status.secondsLeft = SecondsLeftRoundedUp(leftMs);
-        status.firesAt = now.addMSecs(leftMs);
-        // Whole seconds, as the countdown shows them.
-        status.firesAt = status.firesAt.addMSecs(-status.firesAt.time().msec());
-    } else {
-        const qint64 leftMs = qMax<qint64>(0, now.msecsTo(m_schedule.target));
-        status.secondsLeft = SecondsLeftRoundedUp(leftMs);
-        status.firesAt = m_schedule.target;
-    }
+    const qint64 leftMs = runLeftMs();
+    status.secondsLeft = SecondsLeftRoundedUp(leftMs);
+    status.firesAt = m_schedule.countdown ? wallMomentIn(leftMs) : m_deadline;
     return status;
+}
+
+qint64 RunModel::runLeftMs() const
+{
+    const qint64 leftMs =
+        m_schedule.countdown ? m_deadlineBootMs - m_clock.bootMs() : m_clock.now().msecsTo(m_deadline);
+    return qMax<qint64>(0, leftMs);
 }
 
 TickOutcome RunModel::outcomeNow(const TickOptions &options) const
 {
     if (m_schedule.countdown)
         return CountdownTick(m_deadlineBootMs, m_clock.bootMs(), options);
-    return AtTimeTick(m_schedule.target, m_clock.now(), options);
+    return AtTimeTick(m_deadline, m_clock.now(), options);
 }
 
 void RunModel::tick()
 {
-    if (!m_running)
+    if (m_snoozeUntilBootMs && m_clock.bootMs() >= *m_snoozeUntilBootMs) {
+        m_snoozeUntilBootMs.reset();
+        startAlarm();
+    }
+    if (!m_running) {
+        armNextTick();
         return;
+    }
     const long long began = TraceNow();
     const TickOutcome outcome = outcomeNow(m_options);
     if (!outcome.fire) {
@@ -119,19 +183,30 @@ void RunModel::tick()
     }
     TraceMark("firing-tick", began);
     m_running = false;
-    if (m_timer)
-        m_timer->cancel();
+    armNextTick();
     Q_EMIT fired(m_schedule.action, outcome);
 }
 
 void RunModel::armNextTick()
 {
-    if (!m_timer || !m_running)
+    if (!m_timer)
         return;
-    if (m_schedule.countdown)
-        m_timer->wakeAtBootMs(NextCountdownWakeBootMs(m_deadlineBootMs, m_clock.bootMs()));
+    const qint64 nowBootMs = m_clock.bootMs();
+    const qint64 nowWallMs = m_clock.now().toMSecsSinceEpoch();
+    std::optional<qint64> runWakeMs;
+    if (m_running) {
+        runWakeMs = m_schedule.countdown ? NextCountdownWakeBootMs(m_deadlineBootMs, nowBootMs)
+                                         : NextAtTimeWakeMs(m_deadline, m_clock.now());
+    }
+    const qint64 runInMs = !runWakeMs ? 0 : *runWakeMs - (m_schedule.countdown ? nowBootMs : nowWallMs);
+    if (m_snoozeUntilBootMs && (!runWakeMs || *m_snoozeUntilBootMs - nowBootMs < runInMs))
+        m_timer->wakeAtBootMs(*m_snoozeUntilBootMs);
+    else if (!runWakeMs)
+        m_timer->cancel();
+    else if (m_schedule.countdown)
+        m_timer->wakeAtBootMs(*runWakeMs);
     else
-        m_timer->wakeAtWallMs(NextAtTimeWakeMs(m_schedule.target, m_clock.now()));
+        m_timer->wakeAtWallMs(*runWakeMs);
 }
 
 } // namespace veltrano

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <optional>
+
 namespace veltrano {
 
 class Clock;
@@ -38,9 +40,14 @@ public:
     bool cancel();
     // The alarm that a firing started rings from now on (the window plays it).
     void startAlarm();
+    // Moves the run's deadline later by whole minutes; the tick's outcome follows at once.
+    InstanceAnswer postpone(qint64 minutes);
+    // Silences the ringing alarm and lets it ring again after whole minutes, beside any run.
+    InstanceAnswer snooze(qint64 minutes);
 
     bool isRunning() const { return m_running; }
     bool isAlarmRinging() const { return m_alarmSince.isValid(); }
+    bool isAlarmSnoozed() const { return m_snoozeUntilBootMs.has_value(); }
     const RunSchedule &schedule() const { return m_schedule; }
     // What is scheduled, with the same whole seconds the digits and the overlay show.
     ScheduleStatus status() const;
@@ -65,15 +72,21 @@ Q_SIGNALS:
 
 private:
     TickOutcome outcomeNow(const TickOptions &options) const;
+    // Arms the timer for whichever comes first, the run's next tick or the snooze's end, on
+    // that one's clock; cancels it when neither is left.
     void armNextTick();
+    qint64 runLeftMs() const;
 
     const Clock &m_clock;
     WakeTimer *m_timer;
     TickOptions m_options;
     RunSchedule m_schedule;
     bool m_running = false;
+    // The truth of the run's end: a postponement moves these, not the schedule the inputs show.
     qint64 m_deadlineBootMs = 0;
+    QDateTime m_deadline;
     QDateTime m_alarmSince;
+    std::optional<qint64> m_snoozeUntilBootMs;
 };
 
 } // namespace veltrano

@@ -35,6 +35,30 @@ QString TargetTooSoonText()
     return QStringLiteral("目标时间必需比当前时间多6分钟！");
 }
 
+bool IsPostponeLengthValid(qint64 minutes)
+{
+    return minutes >= 1 && minutes <= LongestPostponeMinutes;
+}
+
+QString PostponeLengthRefusalText(const QString &verb)
+{
+    return QStringLiteral("veltrano: cannot %1 by that: give whole minutes, from 1 minute to 24 hours; nothing was "
+                          "changed\n")
+        .arg(verb);
+}
+
+QString PostponeBeyondDigitsText(const QString &verb)
+{
+    return QStringLiteral("veltrano: cannot %1 by that: more than 99:59:59 would be left, more than the digits show; "
+                          "nothing was changed\n")
+        .arg(verb);
+}
+
+QString PostponeBeyondDigitsNotice()
+{
+    return QStringLiteral("推迟后剩余时间不能超过99:59:59");
+}
+
 bool IsCountdownDurationValid(qint64 hours, qint64 minutes)
 {
     return hours * 60 + minutes >= ShortestCountdownMinutes;

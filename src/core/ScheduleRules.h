@@ -49,6 +49,17 @@ bool IsAtTimeStartValid(const QDateTime &target, const QDateTime &now);
 // at-time target at least the margin ahead.
 bool IsScheduleStartValid(const RunSchedule &schedule, const QDateTime &now);
 
+// A postponement of the run or a snooze of the alarm: whole minutes, 1 to 24 hours, and never
+// more left afterwards than the digits show (99:59:59).
+inline constexpr qint64 LongestPostponeMinutes = 24 * 60;
+inline constexpr qint64 LongestRemainingSeconds = 99 * 3600 + 59 * 60 + 59;
+bool IsPostponeLengthValid(qint64 minutes);
+// The refusals as a launch prints them; verb names the request ("postpone", "snooze").
+QString PostponeLengthRefusalText(const QString &verb);
+QString PostponeBeyondDigitsText(const QString &verb);
+// The window's box for the tray's postponement beyond what the digits show.
+QString PostponeBeyondDigitsNotice();
+
 // Whole minutes between the two instants, either way round.
 qint64 RemainingMinutes(const QDateTime &target, const QDateTime &now);
 

@@ -54,6 +54,7 @@ void RunPresenter::showRunStarted()
     v.lblShutDown1->setText(ActionBannerText(static_cast<int>(schedule.action)));
     v.lblShutDown1->show();
     v.RzTrayIcon1->setAnimate(true);
+    v.RzTrayIcon1->setRunEntries(true);
     v.rbtnStartOrStop1->setUpPicture(v.ImageList1.at(2));
     v.rbtnStartOrStop1->setHotPicture(v.ImageList1.at(3));
     Q_EMIT runningShown(true);
@@ -73,6 +74,7 @@ void RunPresenter::showRunEnded()
     v.lblShutDown1->clear();
     v.lblShutDown1->hide();
     v.RzTrayIcon1->setAnimate(false);
+    v.RzTrayIcon1->setRunEntries(false);
     if (m_overlay)
         m_overlay->hide();
     v.rbtnStartOrStop1->setUpPicture(v.ImageList1.at(0));
@@ -133,6 +135,7 @@ void RunPresenter::applyReminder(const TickOutcome &outcome)
 void RunPresenter::showAlarmRinging()
 {
     v.sbStopOverSound1->show();
+    v.RzTrayIcon1->setAlarmEntries(true);
     if (m_services.alarmSound)
         m_services.alarmSound->play(true);
 }
@@ -140,6 +143,7 @@ void RunPresenter::showAlarmRinging()
 void RunPresenter::showAlarmStopped()
 {
     v.sbStopOverSound1->hide();
+    v.RzTrayIcon1->setAlarmEntries(false);
     if (m_services.alarmSound)
         m_services.alarmSound->stop();
 }

@@ -391,6 +391,10 @@ void TfShutDown1::connectHandlers()
     connect(rbtnStartOrStop1, &SkinButton::clicked, this, &TfShutDown1::rbtnStartOrStop1Click);
     connect(RzTrayIcon1, &TrayIcon::leftDoubleClicked, this, &TfShutDown1::RzTrayIcon1LButtonDblClick);
     connect(RzTrayIcon1, &TrayIcon::quitRequested, this, &TfShutDown1::rbtnClose1Click);
+    connect(RzTrayIcon1, &TrayIcon::postponeRequested, this, &TfShutDown1::TrayPostponeClick);
+    connect(RzTrayIcon1, &TrayIcon::cancelRequested, this, [this] { m_run->stop(); });
+    connect(RzTrayIcon1, &TrayIcon::snoozeRequested, this, [this] { m_run->snooze(TrayPostponeMinutes); });
+    connect(RzTrayIcon1, &TrayIcon::stopAlarmRequested, this, &TfShutDown1::sbStopOverSound1Click);
 
     connect(cbxShutdownItem1, &QComboBox::activated, this, &TfShutDown1::cbxShutdownItem1Change);
     connect(sbStopOverSound1, &QToolButton::clicked, this, &TfShutDown1::sbStopOverSound1Click);

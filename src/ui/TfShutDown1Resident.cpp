@@ -37,7 +37,9 @@ InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments,
         return {*parse.exit, parse.output + parse.error, {}};
     const CommandLineRequest &request = parse.request;
     if (request.query != ResidentQuery::None) {
-        return {CommandLineRefused, QStringLiteral("veltrano: --status and --cancel are methods of their own\n"), {}};
+        return {CommandLineRefused,
+                QStringLiteral("veltrano: --status, --cancel, --postpone and --snooze are methods of their own\n"),
+                {}};
     }
     // While a run goes, the schedule's inputs and the start are locked, as in the window;
     // nothing of the request is applied then. The action's list stays open, as in the window.
@@ -81,6 +83,10 @@ InstanceAnswer TfShutDown1::AnswerInstanceRequest(const InstanceRequest &request
             message += QStringLiteral("veltrano: the alarm was stopped\n");
         return {0, message, {}};
     }
+    case InstanceCall::Postpone:
+        return m_run->postpone(request.minutes);
+    case InstanceCall::Snooze:
+        return m_run->snooze(request.minutes);
     }
     return {};
 }

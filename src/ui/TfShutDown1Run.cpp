@@ -28,6 +28,12 @@ void TfShutDown1::rbtnStartOrStop1Click()
         ShowNotice(this, StartRefusalText());
 }
 
+void TfShutDown1::TrayPostponeClick()
+{
+    if (m_run->postpone(TrayPostponeMinutes).status == CommandLineRefused)
+        ShowNotice(this, PostponeBeyondDigitsNotice());
+}
+
 void TfShutDown1::Timer1Timer()
 {
     m_run->tick();

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "TrayActivation.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QMenu>
@@ -41,6 +42,17 @@ TrayIcon::TrayIcon(TrayHostWatch *hosts, QObject *parent)
     connect(&m_otherKindOnly, &QTimer::timeout, this, &TrayIcon::sayOtherKindOnly);
     if (m_hosts)
         connect(m_hosts, &TrayHostWatch::changed, this, &TrayIcon::hostsChanged);
+    const auto entry = [this](const QString &text, void (TrayIcon::*signal)()) {
+        auto *action = new QAction(text, this);
+        connect(action, &QAction::triggered, this, signal);
+        return action;
+    };
+    m_postpone = entry(QStringLiteral("推迟10分钟"), &TrayIcon::postponeRequested);
+    m_cancel = entry(QStringLiteral("取消"), &TrayIcon::cancelRequested);
+    m_snooze = entry(QStringLiteral("10分钟后再响"), &TrayIcon::snoozeRequested);
+    m_stopAlarm = entry(QStringLiteral("停止闹铃"), &TrayIcon::stopAlarmRequested);
+    m_showWindow = entry(QStringLiteral("显示主窗体"), &TrayIcon::leftDoubleClicked);
+    m_quit = entry(QStringLiteral("退出"), &TrayIcon::quitRequested);
 }
 
 TrayIcon::~TrayIcon()
@@ -142,8 +154,7 @@ void TrayIcon::makeIcon()
     // A menu of its own for each icon: Qt ties the menu's exported copy to the
     // icon it was first given to.
     m_menu = std::make_unique<QMenu>();
-    connect(m_menu->addAction(QStringLiteral("显示主窗体")), &QAction::triggered, this, &TrayIcon::leftDoubleClicked);
-    connect(m_menu->addAction(QStringLiteral("退出")), &QAction::triggered, this, &TrayIcon::quitRequested);
+    syncMenu();
 
     m_icon = std::make_unique<QSystemTrayIcon>();
     if (m_index >= 0 && m_index < m_frames.size())
@@ -155,6 +166,37 @@ void TrayIcon::makeIcon()
     // The gestures follow the icon Qt made, whatever host this program saw first.
     const TrayHostWatch *hosts = m_hosts.data();
     m_kind = hosts ? hosts->kindMade() : Kind::Native;
+}
+
+void TrayIcon::setRunEntries(bool shown)
+{
+    m_runEntries = shown;
+    syncMenu();
+}
+
+void TrayIcon::setAlarmEntries(bool shown)
+{
+    m_alarmEntries = shown;
+    syncMenu();
+}
+
+void TrayIcon::syncMenu()
+{
+    if (!m_menu)
+        return;
+    // Entries that do not apply are left out, not greyed: a host's exported copy shows
+    // exactly what the menu holds.
+    QList<QAction *> wanted;
+    if (m_runEntries)
+        wanted << m_postpone << m_cancel;
+    if (m_alarmEntries)
+        wanted << m_snooze << m_stopAlarm;
+    wanted << m_showWindow << m_quit;
+    if (m_menu->actions() == wanted)
+        return;
+    for (QAction *action : m_menu->actions())
+        m_menu->removeAction(action);
+    m_menu->addActions(wanted);
 }
 
 void TrayIcon::dropIcon()

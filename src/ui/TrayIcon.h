@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QAction;
 class QMenu;
 
 namespace veltrano {
@@ -55,6 +56,11 @@ public:
     bool isAvailable() const;
     void showBalloon(const QString &title, const QString &text);
 
+    // The menu's entries for a run that goes ("推迟10分钟", "取消") and for a ringing alarm
+    // ("10分钟后再响", "停止闹铃"); absent otherwise. Carried over to a remade icon.
+    void setRunEntries(bool shown);
+    void setAlarmEntries(bool shown);
+
     // The kind of icon Qt made (None while there is none, or Qt's is of no use).
     TrayHostWatch::Kind kind() const { return m_kind; }
 
@@ -64,6 +70,10 @@ Q_SIGNALS:
     void leftDoubleClicked();
     // The menu's "退出".
     void quitRequested();
+    void postponeRequested();  // "推迟10分钟"
+    void cancelRequested();    // "取消"
+    void snoozeRequested();    // "10分钟后再响"
+    void stopAlarmRequested(); // "停止闹铃"
 
 private:
     void hostsChanged();
@@ -72,10 +82,20 @@ private:
     void dropIcon();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void applyFrame();
+    void syncMenu();
     void nextFrame();
 
     QPointer<TrayHostWatch> m_hosts;
     std::unique_ptr<QMenu> m_menu;
+    // Owned here, so that they outlive a menu made again with a new icon.
+    QAction *m_postpone = nullptr;
+    QAction *m_cancel = nullptr;
+    QAction *m_snooze = nullptr;
+    QAction *m_stopAlarm = nullptr;
+    QAction *m_showWindow = nullptr;
+    QAction *m_quit = nullptr;
+    bool m_runEntries = false;
+    bool m_alarmEntries = false;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     TrayHostWatch::Kind m_kind = TrayHostWatch::Kind::None;
     bool m_wanted = false;

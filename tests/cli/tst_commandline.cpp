@@ -210,16 +210,26 @@ void TestCommandLine::refused_data()
     QTest::newRow("huge minutes") << QStringList{QStringLiteral("--in"), QStringLiteral("99999999999999999999m")}
                                   << QStringLiteral("veltrano: --in '99999999999999999999m': a countdown lasts at "
                                                     "most 99 h 60 min");
-    for (const char *query : {"--status", "--cancel"}) {
-        for (const char *other : {"--start", "--hidden", "--in=5m", "--action=lock", "--status", "--cancel"}) {
-            if (qstrcmp(query, other) == 0)
+    for (const char *query : {"--status", "--cancel", "--postpone=10m", "--snooze=10m"}) {
+        for (const char *other : {"--start", "--hidden", "--in=5m", "--action=lock", "--status", "--cancel",
+                                  "--postpone=5m", "--snooze=5m"}) {
+            if (QByteArray(query).split('=').constFirst() == QByteArray(other).split('=').constFirst())
                 continue;
             QTest::addRow("%s with %s", query, other)
                 << QStringList{QString::fromLatin1(query), QString::fromLatin1(other)}
                 << QStringLiteral("veltrano: %1 goes alone: it asks the running Veltrano and changes nothing else")
-                       .arg(QString::fromLatin1(query));
+                       .arg(QString::fromLatin1(query).section(u'=', 0, 0));
         }
     }
+    // The durations of --in; the running copy judges the length.
+    QTest::newRow("postpone without a value")
+        << QStringList{QStringLiteral("--postpone")} << QStringLiteral("veltrano: Missing value after '--postpone'.");
+    QTest::newRow("postpone 10") << QStringList{QStringLiteral("--postpone"), QStringLiteral("10")}
+                                 << QStringLiteral("veltrano: --postpone '10'") + notDuration;
+    QTest::newRow("snooze 100 hours") << QStringList{QStringLiteral("--snooze"), QStringLiteral("100h")}
+                                      << QStringLiteral("veltrano: --snooze '100h': the hours must be 0 to 99");
+    QTest::newRow("postpone twice") << QStringList{QStringLiteral("--postpone=1m"), QStringLiteral("--postpone=2m")}
+                                    << QStringLiteral("veltrano: --postpone is given more than once");
     QTest::newRow("zero") << QStringList{QStringLiteral("--in"), QStringLiteral("0h0m")}
                           << QStringLiteral("veltrano: --in '0h0m': a countdown lasts at least 1 minute");
 
@@ -291,7 +301,7 @@ void TestCommandLine::helpAndVersion()
     if (firstLine.startsWith(QStringLiteral("Usage"))) {
         // Every option the program reads is explained; Qt's own stay out of sight.
         for (const char *option : {"--action <ACTION>", "--in <DURATION>", "--at <TIME>", "--start", "--hidden",
-                                   "-h, --help", "-v, --version"})
+                                   "--postpone <DURATION>", "--snooze <DURATION>", "-h, --help", "-v, --version"})
             QVERIFY2(result.output.contains(QLatin1String(option)), option);
         QVERIFY(!result.output.contains(QStringLiteral("platform")));
         for (const QString &line : result.output.split(u'\n'))
@@ -379,25 +389,39 @@ void TestCommandLine::residentQueries_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("query");
-    QTest::newRow("status") << QStringList{QStringLiteral("--status")} << int(ResidentQuery::Status);
-    QTest::newRow("cancel") << QStringList{QStringLiteral("--cancel")} << int(ResidentQuery::Cancel);
+    QTest::addColumn<uint>("minutes");
+    QTest::newRow("postpone 10m") << QStringList{QStringLiteral("--postpone"), QStringLiteral("10m")}
+                                  << int(ResidentQuery::Postpone) << 10u;
+    QTest::newRow("postpone 1h30m") << QStringList{QStringLiteral("--postpone=1h30m")} << int(ResidentQuery::Postpone)
+                                    << 90u;
+    QTest::newRow("postpone 25h") << QStringList{QStringLiteral("--postpone=25h")} << int(ResidentQuery::Postpone)
+                                  << 1500u;
+    QTest::newRow("postpone 0m") << QStringList{QStringLiteral("--postpone=0m")} << int(ResidentQuery::Postpone) << 0u;
+    QTest::newRow("postpone huge") << QStringList{QStringLiteral("--postpone=99999999999999999999m")}
+                                   << int(ResidentQuery::Postpone) << 4'294'967'295u;
+    QTest::newRow("snooze 1m") << QStringList{QStringLiteral("--snooze"), QStringLiteral("1m")}
+                               << int(ResidentQuery::Snooze) << 1u;
+    QTest::newRow("status") << QStringList{QStringLiteral("--status")} << int(ResidentQuery::Status) << 0u;
+    QTest::newRow("cancel") << QStringList{QStringLiteral("--cancel")} << int(ResidentQuery::Cancel) << 0u;
     QTest::newRow("given twice") << QStringList{QStringLiteral("--status"), QStringLiteral("--status")}
-                                 << int(ResidentQuery::Status);
+                                 << int(ResidentQuery::Status) << 0u;
     QTest::newRow("beside Qt's options") << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"),
                                                         QStringLiteral("--cancel")}
-                                         << int(ResidentQuery::Cancel);
-    QTest::newRow("nothing") << QStringList{} << int(ResidentQuery::None);
+                                         << int(ResidentQuery::Cancel) << 0u;
+    QTest::newRow("nothing") << QStringList{} << int(ResidentQuery::None) << 0u;
     QTest::newRow("a schedule") << QStringList{QStringLiteral("--in"), QStringLiteral("1m"), QStringLiteral("--start")}
-                                << int(ResidentQuery::None);
+                                << int(ResidentQuery::None) << 0u;
 }
 
 void TestCommandLine::residentQueries()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, query);
+    QFETCH(uint, minutes);
     const CommandLineParse result = parse(arguments);
     QVERIFY2(!result.exit, qPrintable(result.error));
     QCOMPARE(int(result.request.query), query);
+    QCOMPARE(result.request.minutes, minutes);
     // A query alone is no empty request: it never just shows the window.
     QCOMPARE(result.request.isEmpty(), arguments.isEmpty());
 }

@@ -56,6 +56,9 @@ void TestInstanceProtocol::requestsRoundTrip_data()
     QTest::newRow("show with a startup id")
         << InstanceRequest{InstanceCall::Show, {}, u"launcher/veltrano/1234-0-host_TIME5678"_s};
     QTest::newRow("apply with a token") << InstanceRequest{InstanceCall::Apply, {u"--start"_s}, u"a\"b"_s};
+    QTest::newRow("postpone") << InstanceRequest{InstanceCall::Postpone, {}, {}, 10};
+    QTest::newRow("snooze 0") << InstanceRequest{InstanceCall::Snooze, {}, {}, 0};
+    QTest::newRow("snooze, the most minutes") << InstanceRequest{InstanceCall::Snooze, {}, {}, 4'294'967'295u};
 }
 
 void TestInstanceProtocol::requestsRoundTrip()
@@ -83,6 +86,11 @@ void TestInstanceProtocol::malformedRequests_data()
     QTest::newRow("apply without arguments") << R"({"version":1,"call":"Apply"})"_ba;
     QTest::newRow("arguments not a list") << R"({"version":1,"call":"Apply","arguments":"--start"})"_ba;
     QTest::newRow("argument not a text") << R"({"version":1,"call":"Apply","arguments":["--in",5]})"_ba;
+    QTest::newRow("postpone without minutes") << R"({"version":1,"call":"Postpone"})"_ba;
+    QTest::newRow("minutes as text") << R"({"version":1,"call":"Postpone","minutes":"10"})"_ba;
+    QTest::newRow("negative minutes") << R"({"version":1,"call":"Snooze","minutes":-1})"_ba;
+    QTest::newRow("part of a minute") << R"({"version":1,"call":"Snooze","minutes":1.5})"_ba;
+    QTest::newRow("minutes beyond 32 bits") << R"({"version":1,"call":"Postpone","minutes":4294967296})"_ba;
     QTest::newRow("invalid UTF-8") << QByteArray("{\"version\":1,\"call\":\"Apply\",\"arguments\":[\"\xff\xfe\"]}");
     QTest::newRow("NUL bytes") << QByteArray(16, '\0');
     QTest::newRow("oversized") << R"({"version":1,"call":"Apply","arguments":[")"_ba + QByteArray(MaxFrameBytes, 'a')
@@ -187,6 +195,17 @@ void TestInstanceProtocol::scheduleDictionary()
     both.ringingSince = ringing.ringingSince;
     QCOMPARE(ScheduleFromMap(ScheduleToMap(both)), both);
     QVERIFY(ScheduleText(both).endsWith(ScheduleText(atTime)));
+
+    // A snoozed alarm is no ringing one: it tells when it rings again.
+    ScheduleStatus snoozed = atTime;
+    snoozed.alarmSnoozed = true;
+    snoozed.ringsAgainAt = QDateTime(QDate(2027, 1, 5), QTime(7, 10));
+    snoozed.snoozeSecondsLeft = 600;
+    QCOMPARE(ScheduleFromMap(ScheduleToMap(snoozed)), snoozed);
+    QCOMPARE(ScheduleText(snoozed),
+             u"The alarm (闹铃) is snoozed: it rings again in 00:10:00, at 2027-01-05 07:10:00; veltrano --cancel "
+             "stops it.\n"_s
+                 + ScheduleText(atTime));
 }
 
 void TestInstanceProtocol::requestBounds()

@@ -6,11 +6,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using namespace veltrano;
 using namespace veltrano::test;
 
 Q_DECLARE_METATYPE(veltrano::RunSchedule)
+Q_DECLARE_METATYPE(std::optional<veltrano::RunSchedule>)
 
 namespace {
 
@@ -47,11 +51,21 @@ private Q_SLOTS:
     void stopPerformsNothing();
     void alarmRingsUntilCancelled();
     void actionChangedDuringRun();
+    void postpone_data();
+    void postpone();
+    void snoozeRingsAgain_data();
+    void snoozeRingsAgain();
+    void snoozeRefused_data();
+    void snoozeRefused();
 
 private:
-    // Moves the clocks a millisecond at a time, firing the timer when due, until the run ends
-    // or limitMs has passed; the milliseconds it took.
-    qint64 runUntilEnd(qint64 limitMs);
+    // Moves the clocks from one armed moment to the next, firing the timer, until done() holds
+    // or limitMs has passed; the milliseconds it took, -1 if the timer went idle first.
+    qint64 advanceUntil(const std::function<bool()> &done, qint64 limitMs);
+    qint64 runUntilEnd(qint64 limitMs)
+    {
+        return advanceUntil([this] { return !m_run->isRunning(); }, limitMs);
+    }
 
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<FakeWakeTimer> m_timer;
@@ -67,10 +81,10 @@ void TestRunModel::init()
     connect(m_timer.get(), &WakeTimer::woke, m_run.get(), &RunModel::tick);
 }
 
-qint64 TestRunModel::runUntilEnd(qint64 limitMs)
+qint64 TestRunModel::advanceUntil(const std::function<bool()> &done, qint64 limitMs)
 {
     qint64 passed = 0;
-    while (m_run->isRunning() && passed < limitMs) {
+    while (!done() && passed < limitMs) {
         // Jump to the armed moment: the timer never fires early, and the model re-arms itself.
         const qint64 armedAt = m_timer->armedAt();
         const qint64 now = m_timer->armedOnBootClock() ? m_clock->bootMs() : m_clock->now().toMSecsSinceEpoch();
@@ -223,6 +237,164 @@ void TestRunModel::actionChangedDuringRun()
     QCOMPARE(m_run->status().action, u"锁定"_s);
     QCOMPARE(runUntilEnd(61'000), 60'000);
     QCOMPARE(fired.first().first().value<ActionKind>(), ActionKind::Lock);
+}
+
+void TestRunModel::postpone_data()
+{
+    QTest::addColumn<RunSchedule>("schedule");
+    QTest::addColumn<qint64>("afterMs");
+    QTest::addColumn<qint64>("minutes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("remaining");   // shown at once; empty when refused
+    QTest::addColumn<bool>("inReminder");     // with a lead of 5 minutes
+    QTest::addColumn<qint64>("firesAfterMs"); // from the start; -1 when nothing runs
+    const RunSchedule at1210 = atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 10)));
+    QTest::newRow("countdown") << countdown(10) << qint64(0) << qint64(10) << 0 << u"00:20:00"_s << false
+                               << qint64(1'200'000);
+    QTest::newRow("countdown leaves the reminder")
+        << countdown(10) << qint64(480'000) << qint64(10) << 0 << u"00:12:00"_s << false << qint64(1'200'000);
+    QTest::newRow("countdown stays in the reminder")
+        << countdown(10) << qint64(540'000) << qint64(1) << 0 << u"00:02:00"_s << true << qint64(660'000);
+    QTest::newRow("countdown at its last second")
+        << countdown(10) << qint64(599'600) << qint64(1) << 0 << u"00:01:01"_s << true << qint64(660'000);
+    QTest::newRow("countdown at its deadline, unfired")
+        << countdown(10) << qint64(600'000) << qint64(1) << 0 << u"00:01:00"_s << true << qint64(660'000);
+    QTest::newRow("at-time") << at1210 << qint64(0) << qint64(10) << 0 << u"00:19:30"_s << false << qint64(1'169'600);
+    QTest::newRow("at-time leaves the reminder")
+        << at1210 << qint64(480'000) << qint64(10) << 0 << u"00:11:30"_s << false << qint64(1'169'600);
+    QTest::newRow("at-time at its last second")
+        << at1210 << qint64(569'000) << qint64(1) << 0 << u"00:01:01"_s << true << qint64(629'600);
+    QTest::newRow("24 h") << countdown(60) << qint64(0) << qint64(24 * 60) << 0 << u"25:00:00"_s << false
+                          << qint64(90'000'000);
+    QTest::newRow("up to 99:59:00") << countdown(98 * 60) << qint64(0) << qint64(119) << 0 << u"99:59:00"_s << false
+                                    << qint64(359'940'000);
+    QTest::newRow("past 99:59:59") << countdown(98 * 60) << qint64(0) << qint64(120) << 2 << QString() << false
+                                   << qint64(352'800'000);
+    QTest::newRow("0 min") << countdown(10) << qint64(0) << qint64(0) << 2 << QString() << false << qint64(600'000);
+    QTest::newRow("25 h") << countdown(10) << qint64(0) << qint64(25 * 60) << 2 << QString() << false
+                          << qint64(600'000);
+    QTest::newRow("nothing runs") << countdown(0) << qint64(0) << qint64(10) << 1 << QString() << false << qint64(-1);
+}
+
+void TestRunModel::postpone()
+{
+    QFETCH(RunSchedule, schedule);
+    QFETCH(qint64, afterMs);
+    QFETCH(qint64, minutes);
+    QFETCH(int, status);
+    QFETCH(QString, remaining);
+    QFETCH(bool, inReminder);
+    QFETCH(qint64, firesAfterMs);
+    TickOptions options;
+    options.reminder = true;
+    options.leadMinutes = 5;
+    m_run->setOptions(options);
+    QCOMPARE(m_run->start(schedule), firesAfterMs >= 0);
+    m_clock->advanceMs(afterMs);
+    const ScheduleStatus before = m_run->status();
+    QSignalSpy ticked(m_run.get(), &RunModel::ticked);
+
+    const InstanceAnswer answer = m_run->postpone(minutes);
+    QCOMPARE(answer.status, status);
+    QVERIFY(!answer.message.isEmpty());
+    if (status == 2)
+        QVERIFY2(answer.message.contains(minutes > 24 * 60 || minutes < 1 ? u"24 hours"_s : u"99:59:59"_s),
+                 qPrintable(answer.message));
+    if (status != 0) {
+        QCOMPARE(m_run->status(), before);
+        QCOMPARE(ticked.size(), 0);
+    } else {
+        // The digits, the overlay and the tray follow at once, and so does --status.
+        QCOMPARE(ticked.size(), 1);
+        const TickOutcome shown = ticked.first().first().value<TickOutcome>();
+        QCOMPARE(shown.remainingText, remaining);
+        QCOMPARE(shown.showOverlay, inReminder);
+        QCOMPARE(ScheduleToMap(m_run->status()).value(u"remaining"_s).toString(), remaining);
+        QCOMPARE(m_run->status().firesAt, before.firesAt.addSecs(minutes * 60));
+    }
+    // The inputs keep what the user asked for; the run fires at its deadline.
+    QCOMPARE(m_run->schedule().target, schedule.target);
+    QCOMPARE(m_run->schedule().length, schedule.length);
+    if (firesAfterMs < 0)
+        return;
+    QCOMPARE(m_run->status().secondsLeft, (firesAfterMs - afterMs + 999) / 1000);
+    // Ticking through a day of seconds would only slow the suite down.
+    if (firesAfterMs <= 3'600'000)
+        QCOMPARE(afterMs + runUntilEnd(firesAfterMs + 5000), firesAfterMs);
+}
+
+void TestRunModel::snoozeRingsAgain_data()
+{
+    QTest::addColumn<std::optional<RunSchedule>>("run");
+    QTest::newRow("alone") << std::optional<RunSchedule>();
+    QTest::newRow("beside a countdown") << std::optional(countdown(5));
+    QTest::newRow("beside an at-time") << std::optional(atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 10))));
+}
+
+void TestRunModel::snoozeRingsAgain()
+{
+    QFETCH(std::optional<RunSchedule>, run);
+    m_run->startAlarm();
+    m_clock->advanceMs(250);
+    if (run)
+        QVERIFY(m_run->start(*run));
+    QSignalSpy rang(m_run.get(), &RunModel::alarmStarted);
+    QSignalSpy silenced(m_run.get(), &RunModel::alarmStopped);
+    QCOMPARE(m_run->snooze(1).status, 0);
+    QCOMPARE(silenced.size(), 1);
+    QVERIFY(!m_run->isAlarmRinging());
+    QVERIFY(m_run->status().alarmSnoozed);
+    QCOMPARE(m_run->status().snoozeSecondsLeft, 60);
+    QCOMPARE(m_run->snooze(1).status, 1); // it no longer rings
+    // A postponement moves the run, never the alarm; with no run it has nothing to act on.
+    QCOMPARE(m_run->postpone(10).status, run ? 0 : 1);
+    QCOMPARE(m_run->status().snoozeSecondsLeft, 60);
+    QCOMPARE(m_run->status().running, run.has_value());
+
+    QCOMPARE(advanceUntil([&rang] { return !rang.isEmpty(); }, 120'000), 60'000);
+    QCOMPARE(rang.size(), 1);
+    QVERIFY(m_run->isAlarmRinging());
+    QVERIFY(!m_run->status().alarmSnoozed);
+    QCOMPARE(m_run->status().ringingSince, clickMoment().addMSecs(60'250));
+    // The run goes on, postponed; alone, nothing is left to wake for.
+    QCOMPARE(m_run->isRunning(), run.has_value());
+    QCOMPARE(m_timer->isArmed(), run.has_value());
+    if (run)
+        QCOMPARE(m_run->status().secondsLeft, run->countdown ? 14 * 60 : 18 * 60 + 30);
+
+    // --cancel stops a snoozed alarm too.
+    QCOMPARE(m_run->snooze(1).status, 0);
+    QVERIFY(m_run->cancel());
+    QCOMPARE(m_run->status(), ScheduleStatus{});
+    QVERIFY(!m_timer->isArmed());
+}
+
+void TestRunModel::snoozeRefused_data()
+{
+    QTest::addColumn<bool>("ringing");
+    QTest::addColumn<qint64>("minutes");
+    QTest::addColumn<int>("status");
+    QTest::newRow("nothing rings") << false << qint64(10) << 1;
+    QTest::newRow("0 min") << true << qint64(0) << 2;
+    QTest::newRow("25 h") << true << qint64(25 * 60) << 2;
+}
+
+void TestRunModel::snoozeRefused()
+{
+    QFETCH(bool, ringing);
+    QFETCH(qint64, minutes);
+    QFETCH(int, status);
+    // A run goes beside it: a snooze never acts on the run.
+    QVERIFY(m_run->start(countdown(10)));
+    if (ringing)
+        m_run->startAlarm();
+    const ScheduleStatus before = m_run->status();
+    const InstanceAnswer answer = m_run->snooze(minutes);
+    QCOMPARE(answer.status, status);
+    if (status == 2)
+        QVERIFY2(answer.message.contains(u"24 hours"_s), qPrintable(answer.message));
+    QCOMPARE(m_run->status(), before);
+    QCOMPARE(m_run->isAlarmRinging(), ringing);
 }
 
 QTEST_GUILESS_MAIN(TestRunModel)

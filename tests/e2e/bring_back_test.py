@@ -199,6 +199,24 @@ def registered_item(case):
     return None
 
 
+def click_menu_entry(case, icon, index, count):
+    """Opens the X11 tray icon's menu with a right click and clicks its entry index of count."""
+    before = {wid for wid, *_ in case.top_level_windows()}
+    x, y, w, h = case.geometry(icon)
+    run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+    run("xdotool", "click", "3")
+    # The first menu of a run is built, styled and given its fonts on that click, which is
+    # slow under the sanitizer on a loaded machine; a menu that never opens still fails.
+    menu = wait_until(20, lambda: [m for m in case.top_level_windows() if m[0] not in before], 0.1)
+    if not menu:
+        pointer = run("xdotool", "getmouselocation", check=False).stdout.strip()
+        raise CaseFailed(f"the tray icon's menu did not open (icon {icon} at {x},{y} {w}x{h}; "
+                         f"pointer: {pointer})")
+    _, mx, my, mw, mh = menu[0]
+    run("xdotool", "mousemove", str(mx + mw // 2), str(my + mh * (2 * index + 1) // (2 * count)))
+    run("xdotool", "click", "1")
+
+
 def way_in(case, way, icon):
     if way == "activate":
         name, path = icon
@@ -208,22 +226,8 @@ def way_in(case, way, icon):
     elif way == "tray":
         case.double_click(icon)
     elif way == "menu":
-        before = {wid for wid, *_ in case.top_level_windows()}
-        x, y, w, h = case.geometry(icon)
-        run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
-        run("xdotool", "click", "3")
-        # The first menu of a run is built, styled and given its fonts on that click, which is
-        # slow under the sanitizer on a loaded machine; a menu that never opens still fails.
-        menu = wait_until(20, lambda: [m for m in case.top_level_windows() if m[0] not in before],
-                          0.1)
-        if not menu:
-            pointer = run("xdotool", "getmouselocation", check=False).stdout.strip()
-            raise CaseFailed(f"the tray icon's menu did not open (icon {icon} at {x},{y} {w}x{h}; "
-                             f"pointer: {pointer})")
-        _, mx, my, mw, mh = menu[0]
         # Two entries: 显示主窗体, then 退出.
-        run("xdotool", "mousemove", str(mx + mw // 2), str(my + mh // 4))
-        run("xdotool", "click", "1")
+        click_menu_entry(case, icon, 0, 2)
     else:
         env = dict(case.env)
         env.pop("DESKTOP_STARTUP_ID", None)

@@ -50,11 +50,12 @@ REFUSAL = "请输入正确的时间"
 RUN_GOING = "a schedule is already running"
 
 
-def start_resident(case, ignore_hangup=False):
+def start_resident(case, ignore_hangup=False, extra_env=None):
     """The program as the autostart entry starts it: its path, no arguments."""
     log = open(case.log_path, "w")
     case.app = subprocess.Popen(
-        [case.exe], stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=case.env,
+        [case.exe], stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+        env={**case.env, **(extra_env or {})},
         preexec_fn=(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)) if ignore_hangup else None)
     case.programs.append(case.app)
     case.window = case.find_window()

@@ -34,7 +34,43 @@ private:
     QString m_owner;
 };
 
+// The object an earlier version exported: the same interface without the newer methods.
+class OlderInstanceObject final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.veltrano.Veltrano1")
+
+public:
+    explicit OlderInstanceObject(const QString &name)
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("older copy")))
+    {
+        m_bus.registerObject(QLatin1String(InstanceObjectPath), this, QDBusConnection::ExportScriptableSlots);
+        m_bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService);
+    }
+    ~OlderInstanceObject() override { QDBusConnection::disconnectFromBus(m_bus.name()); }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE int Show(QString &message)
+    {
+        message.clear();
+        return 0;
+    }
+    Q_SCRIPTABLE int Cancel(QString &message)
+    {
+        message.clear();
+        return 0;
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
 } // namespace
+
+std::unique_ptr<QObject> ServeOlderCopy(const QString &name)
+{
+    return std::make_unique<OlderInstanceObject>(name);
+}
 
 QString TransportMissing()
 {
@@ -57,3 +93,5 @@ std::unique_ptr<EarlyCaller> ReachCopy(const QString &name, const InstanceServer
 }
 
 } // namespace veltrano::test
+
+#include "DBusTransport.moc"

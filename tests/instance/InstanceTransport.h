@@ -26,6 +26,10 @@ public:
     virtual InstanceAnswer ask(const InstanceRequest &request) = 0;
 };
 
+// A copy of an earlier version, serving name: it knows Show, Apply, Status and Cancel only
+// (on the bus those methods alone; on the socket it cannot read a newer call's frame).
+std::unique_ptr<QObject> ServeOlderCopy(const QString &name);
+
 // Reaches copy, which holds name now.
 std::unique_ptr<EarlyCaller> ReachCopy(const QString &name, const InstanceServer &copy);
 

@@ -3,6 +3,7 @@
 #include "LocalSocketInstanceServer.h"
 #include "SessionClaim.h"
 
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTest>
 
@@ -50,7 +51,36 @@ private:
     QLocalSocket m_socket;
 };
 
+// An earlier version's server: every frame with a call it does not know is one it cannot read.
+class OlderCopy final : public QObject
+{
+public:
+    explicit OlderCopy(const QString &name)
+    {
+        m_server.setSocketOptions(QLocalServer::UserAccessOption);
+        m_server.listen(QString::fromStdWString(win32::SessionScopedName(win32::RealWin32Api(), name.toStdWString())));
+        connect(&m_server, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(EncodeAnswer(UnreadableRequestAnswer()));
+                });
+            }
+        });
+    }
+
+private:
+    QLocalServer m_server;
+};
+
 } // namespace
+
+std::unique_ptr<QObject> ServeOlderCopy(const QString &name)
+{
+    return std::make_unique<OlderCopy>(name);
+}
 
 QString TransportMissing()
 {

@@ -4,6 +4,7 @@
 // round again; one claim at a time, free again once the copy lets go.
 #include "InstanceTransport.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
@@ -19,14 +20,15 @@ Q_DECLARE_METATYPE(ResidentContact::Outcome)
 namespace {
 
 const QString Name = u"org.veltrano.Contract"_s;
+const QString OlderName = u"org.veltrano.ContractOlder"_s;
 
 // The later launch blocks; the copy answers on this thread's event loop meanwhile.
-ResidentContact contactFromLaunch(const InstanceRequest &request)
+ResidentContact contactFromLaunch(const InstanceRequest &request, const QString &name = Name)
 {
     ResidentContact contact;
     std::atomic<bool> done = false;
     std::thread launch([&] {
-        contact = ContactResident(Name, request);
+        contact = ContactResident(name, request);
         done = true;
     });
     // ContactResident gives up by itself after its own timeout.
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void initTestCase();
     void requests_data();
     void requests();
+    void olderCopyCannotPostpone_data();
+    void olderCopyCannotPostpone();
     void secondClaimFailsWhileTheFirstHolds();
     void releasedCopyAnswersQuittingAndFreesTheClaim();
 
@@ -94,6 +98,13 @@ void TestInstanceContract::requests_data()
     QTest::newRow("refused") << start << refusal << answered << refusal << true;
     QTest::newRow("status") << InstanceRequest{InstanceCall::Status, {}} << running << answered << running << true;
 
+    const InstanceAnswer postponed{0, u"veltrano: the schedule was postponed by 10 min\n"_s, {}};
+    QTest::newRow("postpone") << InstanceRequest{InstanceCall::Postpone, {}, {}, 10} << postponed << answered
+                              << postponed << true;
+    const InstanceAnswer notRinging{1, u"veltrano: the alarm is not ringing\n"_s, {}};
+    QTest::newRow("snooze") << InstanceRequest{InstanceCall::Snooze, {}, {}, 4'294'967'295u} << notRinging << answered
+                            << notRinging << true;
+
     QStringList tooMany;
     for (int i = 0; i <= MaxRequestArguments; ++i)
         tooMany << u"--hidden"_s;
@@ -123,6 +134,30 @@ void TestInstanceContract::requests()
     QCOMPARE(m_seen.size(), handled ? 1 : 0);
     if (handled)
         QVERIFY(m_seen.first() == request);
+}
+
+void TestInstanceContract::olderCopyCannotPostpone_data()
+{
+    QTest::addColumn<InstanceRequest>("request");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("postpone") << InstanceRequest{InstanceCall::Postpone, {}, {}, 10} << u"cannot postpone;"_s;
+    QTest::newRow("snooze") << InstanceRequest{InstanceCall::Snooze, {}, {}, 10} << u"cannot snooze the alarm;"_s;
+}
+
+void TestInstanceContract::olderCopyCannotPostpone()
+{
+    QFETCH(InstanceRequest, request);
+    QFETCH(QString, says);
+    const std::unique_ptr<QObject> older = test::ServeOlderCopy(OlderName);
+    // The launch hears at once that the copy is too old, rather than waiting for it to start.
+    QElapsedTimer asked;
+    asked.start();
+    const ResidentContact contact = contactFromLaunch(request, OlderName);
+    QVERIFY2(asked.elapsed() < 5000, qPrintable(QString::number(asked.elapsed())));
+    QCOMPARE(contact.outcome, ResidentContact::Outcome::Answered);
+    QCOMPARE(contact.answer.status, 2);
+    QVERIFY2(contact.answer.message.startsWith(u"veltrano: the running Veltrano is older and "_s + says),
+             qPrintable(contact.answer.message));
 }
 
 void TestInstanceContract::secondClaimFailsWhileTheFirstHolds()

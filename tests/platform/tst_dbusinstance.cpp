@@ -96,6 +96,9 @@ void TestDBusInstance::initTestCase()
                 ScheduleToMap({true, u"关机"_s, true, 61, QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5)), false, {}})};
         case InstanceCall::Cancel:
             return InstanceAnswer{1, u"nothing"_s, {}};
+        case InstanceCall::Postpone:
+        case InstanceCall::Snooze:
+            return InstanceAnswer{request.minutes > 24 * 60 ? 2 : 0, u"%1 min"_s.arg(request.minutes), {}};
         case InstanceCall::Show:
             break;
         }
@@ -117,6 +120,11 @@ void TestDBusInstance::methods_data()
                                    << InstanceRequest{InstanceCall::Apply, {}};
     QTest::newRow("Cancel") << u"Cancel"_s << QStringList{} << u"(1, 'nothing')"_s
                             << InstanceRequest{InstanceCall::Cancel, {}};
+    // The minutes travel as an unsigned 32-bit number.
+    QTest::newRow("Postpone") << u"Postpone"_s << QStringList{u"uint32 10"_s} << u"(0, '10 min')"_s
+                              << InstanceRequest{InstanceCall::Postpone, {}, {}, 10};
+    QTest::newRow("Snooze 25 h") << u"Snooze"_s << QStringList{u"uint32 1500"_s} << u"(2, '1500 min')"_s
+                                 << InstanceRequest{InstanceCall::Snooze, {}, {}, 1500};
     QTest::newRow("ShowActivated") << u"ShowActivated"_s << QStringList{u"'panel/veltrano/1-0-h_TIME42'"_s}
                                    << u"(0, '')"_s
                                    << InstanceRequest{InstanceCall::Show, {}, u"panel/veltrano/1-0-h_TIME42"_s};

@@ -379,9 +379,17 @@ void TestSchedule::forwardedDuringRun()
     QCOMPARE(wrong.status, 2);
     QVERIFY(wrong.message.startsWith(u"veltrano: --in '5x'"_s));
 
+    // A postponement shows in the digits at once; the locked spinners keep what was asked.
+    const InstanceAnswer postponed = f->window->AnswerInstanceRequest({InstanceCall::Postpone, {}, {}, 10});
+    QCOMPARE(postponed.status, 0);
+    QCOMPARE(label("lblHour1") + u':' + label("lblMinute1") + u':' + label("lblSecond1"), u"00:11:00"_s);
+    QCOMPARE((QList<int>{spinner("seHour1")->value(), spinner("seMinute1")->value()}), (QList<int>{0, 1}));
+    QCOMPARE(f->window->AnswerInstanceRequest({InstanceCall::Snooze, {}, {}, 10}).status, 1);
+
     QCOMPARE(f->window->AnswerInstanceRequest({InstanceCall::Cancel, {}}).status, 0);
     QVERIFY(!f->running());
     QVERIFY(f->actions.performed.isEmpty());
+    QCOMPARE(f->window->AnswerInstanceRequest({InstanceCall::Postpone, {}, {}, 10}).status, 1);
 }
 
 QTEST_MAIN(TestSchedule)

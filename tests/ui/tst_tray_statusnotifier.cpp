@@ -5,6 +5,7 @@
 // ContextMenu, the menu's Event "clicked", reading ToolTip.
 #include "DBusMock.h"
 #include "LinuxTrayHostWatch.h"
+#include "RunModel.h"
 #include "SkinButton.h"
 #include "TestSupport.h"
 #include "TfShutDown1.h"
@@ -156,12 +157,14 @@ private Q_SLOTS:
     void contextRequestPopsUpTheMenu();
     void menuShowEntry();
     void toolTipCarriesTheRemainingTime();
+    void menuRunAndAlarmEntries();
     void watcherGoneAndBack();
     void menuQuitEntryEndsARunWithoutItsAction();
 
 private:
     bool hideByMinimise();
     QList<MenuEntry> menuEntries();
+    QStringList menuLabels();
     QDBusMessage clickEntry(const QString &label);
 
     std::unique_ptr<LinuxTrayHostWatch> m_hosts;
@@ -272,15 +275,20 @@ QDBusMessage TestTrayStatusNotifier::clickEntry(const QString &label)
     return {};
 }
 
-void TestTrayStatusNotifier::menuShowEntry()
+QStringList TestTrayStatusNotifier::menuLabels()
 {
-    QVERIFY(!m_item.isEmpty());
     QStringList labels;
     for (const MenuEntry &entry : menuEntries()) {
         if (!entry.label.isEmpty())
             labels << entry.label;
     }
-    QCOMPARE(labels, QStringList({u"显示主窗体"_s, u"退出"_s}));
+    return labels;
+}
+
+void TestTrayStatusNotifier::menuShowEntry()
+{
+    QVERIFY(!m_item.isEmpty());
+    QCOMPARE(menuLabels(), QStringList({u"显示主窗体"_s, u"退出"_s}));
 
     QVERIFY(hideByMinimise());
     QCOMPARE(clickEntry(u"显示主窗体"_s).type(), QDBusMessage::ReplyMessage);
@@ -324,6 +332,38 @@ void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
     TRY_VERIFY2(toolTip().contains(later), qPrintable(toolTip() + u" / "_s + later));
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
     QVERIFY(!f->running());
+}
+
+void TestTrayStatusNotifier::menuRunAndAlarmEntries()
+{
+    QVERIFY(!m_item.isEmpty());
+    RunModel &run = f->window->run();
+    const QStringList always{u"显示主窗体"_s, u"退出"_s};
+    WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
+    QVERIFY(f->running());
+    TRY_COMPARE(menuLabels(), QStringList({u"推迟10分钟"_s, u"取消"_s}) + always);
+    const qint64 left = run.status().secondsLeft;
+    QCOMPARE(clickEntry(u"推迟10分钟"_s).type(), QDBusMessage::ReplyMessage);
+    TRY_COMPARE(run.status().secondsLeft, left + 600);
+    QCOMPARE(clickEntry(u"取消"_s).type(), QDBusMessage::ReplyMessage);
+    TRY_VERIFY(!f->running());
+    TRY_COMPARE(menuLabels(), always);
+    QVERIFY(f->actions.performed.isEmpty());
+
+    run.startAlarm();
+    TRY_COMPARE(menuLabels(), QStringList({u"10分钟后再响"_s, u"停止闹铃"_s}) + always);
+    QCOMPARE(clickEntry(u"10分钟后再响"_s).type(), QDBusMessage::ReplyMessage);
+    TRY_VERIFY(run.isAlarmSnoozed());
+    QVERIFY(!run.isAlarmRinging());
+    QCOMPARE(run.status().snoozeSecondsLeft, 600);
+    TRY_COMPARE(menuLabels(), always);
+    QVERIFY(run.cancel());
+    run.startAlarm();
+    TRY_COMPARE(menuLabels(), QStringList({u"10分钟后再响"_s, u"停止闹铃"_s}) + always);
+    QCOMPARE(clickEntry(u"停止闹铃"_s).type(), QDBusMessage::ReplyMessage);
+    TRY_VERIFY(!run.isAlarmRinging());
+    QVERIFY(!run.isAlarmSnoozed());
+    TRY_COMPARE(menuLabels(), always);
 }
 
 void TestTrayStatusNotifier::watcherGoneAndBack()

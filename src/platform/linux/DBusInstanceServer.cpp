@@ -76,6 +76,16 @@ public Q_SLOTS:
 
     Q_SCRIPTABLE int Cancel(QString &message) { return answer({InstanceCall::Cancel, {}}, message).status; }
 
+    Q_SCRIPTABLE int Postpone(uint minutes, QString &message)
+    {
+        return answer({InstanceCall::Postpone, {}, {}, minutes}, message).status;
+    }
+
+    Q_SCRIPTABLE int Snooze(uint minutes, QString &message)
+    {
+        return answer({InstanceCall::Snooze, {}, {}, minutes}, message).status;
+    }
+
 private:
     InstanceAnswer answer(const InstanceRequest &request, QString &message)
     {

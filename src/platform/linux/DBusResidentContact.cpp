@@ -26,6 +26,10 @@ QString methodName(InstanceCall call, bool activated)
         return QStringLiteral("Status");
     case InstanceCall::Cancel:
         return QStringLiteral("Cancel");
+    case InstanceCall::Postpone:
+        return QStringLiteral("Postpone");
+    case InstanceCall::Snooze:
+        return QStringLiteral("Snooze");
     }
     return {};
 }
@@ -109,6 +113,8 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
         call.setAutoStartService(false);
         if (request.call == InstanceCall::Apply)
             call << request.arguments;
+        if (IsNewerCall(request.call))
+            call << request.minutes;
         if (activated)
             call << request.activation;
         return bus.call(call, QDBus::Block, ReplyTimeoutMs);
@@ -123,6 +129,10 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
         const QString error = reply.errorName();
         if (error == QDBusError::errorString(QDBusError::ServiceUnknown) || error == noOwner)
             return {ResidentContact::Outcome::NoResident, {}, {}};
+        // The object is there (a starting copy has none yet) but an older copy's knows no such
+        // method.
+        if (IsNewerCall(request.call) && error == QDBusError::errorString(QDBusError::UnknownMethod))
+            return {ResidentContact::Outcome::Answered, OlderCopyAnswer(request.call), {}};
         // The name is held but the object is not there: the copy is still starting, or already
         // ending.
         if (error == QDBusError::errorString(QDBusError::UnknownObject)

@@ -130,7 +130,7 @@ InstanceAnswer LocalSocketInstanceServer::answerFor(const QByteArray &payload)
         return QuittingAnswer();
     const std::optional<InstanceRequest> request = DecodeRequest(payload);
     if (!request)
-        return {CommandLineRefused, QStringLiteral("veltrano: a request this copy cannot read\n"), {}};
+        return UnreadableRequestAnswer();
     return IsRequestWithinBounds(*request) ? m_handler(*request) : OversizedRequestAnswer();
 }
 

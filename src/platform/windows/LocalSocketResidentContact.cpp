@@ -63,6 +63,9 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
                     {1, QStringLiteral("veltrano: the running Veltrano gave an answer this one cannot read\n"), {}});
             if (answer->status == ResidentQuitting)
                 return {ResidentContact::Outcome::Retry, {}, {}};
+            // An older copy cannot read a newer call's frame.
+            if (IsNewerCall(request.call) && *answer == UnreadableRequestAnswer())
+                return answered(OlderCopyAnswer(request.call));
             return answered(*answer);
         }
         if (reader.failed())
