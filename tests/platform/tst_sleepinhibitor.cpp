@@ -2,7 +2,11 @@
 #include "DesktopSleepInhibitor.h"
 #include "TryMacros.h"
 
+#include <QCoreApplication>
 #include <QDBusMetaType>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace veltrano;
@@ -153,6 +157,7 @@ private Q_SLOTS:
     void releaseWhilePendingLetsGoOfAnswer();
     void failureIsSaidOnce_data();
     void failureIsSaidOnce();
+    void xfcePowerManagerIsPassedOver();
 };
 
 void TestSleepInhibitor::initTestCase()
@@ -303,6 +308,24 @@ void TestSleepInhibitor::failureIsSaidOnce()
     QCOMPARE(inhibitor.heldRoute(), Route::None);
     QVERIFY(CallsNamed(stands.gnome, QStringLiteral("Uninhibit")).isEmpty());
     QVERIFY(CallsNamed(stands.power, QStringLiteral("UnInhibit")).isEmpty());
+}
+
+// Xfce's power manager is told by its process name, which the kernel cuts to 15 bytes.
+void TestSleepInhibitor::xfcePowerManagerIsPassedOver()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString named = dir.filePath(QStringLiteral("xfce4-power-manager"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), named));
+    QProcess xfce;
+    xfce.start(named, {QStringLiteral("30")});
+    QVERIFY(xfce.waitForStarted());
+    const auto pid = static_cast<uint>(xfce.processId());
+    QTRY_VERIFY(IsFragilePowerManager(pid));
+    QVERIFY(!IsFragilePowerManager(static_cast<uint>(QCoreApplication::applicationPid())));
+    xfce.kill();
+    xfce.waitForFinished();
+    QVERIFY(!IsFragilePowerManager(pid));
 }
 
 QTEST_GUILESS_MAIN(TestSleepInhibitor)

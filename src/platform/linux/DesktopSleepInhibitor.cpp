@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QFile>
 
 namespace veltrano {
 
@@ -49,9 +50,36 @@ void DesktopSleepInhibitor::hold(const QString &reason)
             ask(Route::GnomeSession, reason);
             return;
         }
-        AskNameHasOwner(session, PowerService, this,
-                        [this, reason](bool power) { ask(power ? Route::PowerManagement : Route::Logind, reason); });
+        AskNameHasOwner(session, PowerService, this, [this, reason, session](bool power) {
+            if (power)
+                askUnlessFragile(session, reason);
+            else
+                ask(Route::Logind, reason);
+        });
     });
+}
+
+void DesktopSleepInhibitor::askUnlessFragile(const QDBusConnection &session, const QString &reason)
+{
+    // Xfce's power manager (4.18) crashed when an inhibition of its own was let go, by
+    // UnInhibit or by the caller's end: there the run takes logind's idle lock instead.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    call << PowerService;
+    WhenFinished(session.asyncCall(call), this, [this, reason](const QDBusPendingCall &pending) {
+        const QDBusPendingReply<uint> pid(pending);
+        ask(pid.isValid() && IsFragilePowerManager(pid.value()) ? Route::Logind : Route::PowerManagement, reason);
+    });
+}
+
+bool IsFragilePowerManager(uint pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return false;
+    // The kernel keeps the first 15 bytes of a program's name.
+    return comm.readAll().trimmed() == QByteArrayLiteral("xfce4-power-man");
 }
 
 void DesktopSleepInhibitor::ask(Route route, const QString &reason)

@@ -5,11 +5,17 @@
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 
+class QDBusConnection;
+
 namespace veltrano {
 
+// Whether process pid is a power manager that crashes when an inhibition is let go (Xfce's).
+bool IsFragilePowerManager(uint pid);
+
 // The desktop's idle suspend, held off through the first that answers: the GNOME session
-// manager (GNOME, MATE, Cinnamon), org.freedesktop.PowerManagement (Plasma, LXQt, Xfce), else
-// logind's idle lock. The choice is made at each hold, as the owners of the names can change.
+// manager (GNOME, MATE, Cinnamon), org.freedesktop.PowerManagement (Plasma, LXQt; not Xfce's
+// power manager, see IsFragilePowerManager), else logind's idle lock. The choice is made at
+// each hold, as the owners of the names can change.
 class DesktopSleepInhibitor final : public QObject, public SleepInhibitor
 {
     Q_OBJECT
@@ -26,6 +32,7 @@ public:
     Route heldRoute() const { return m_route; }
 
 private:
+    void askUnlessFragile(const QDBusConnection &session, const QString &reason);
     void ask(Route route, const QString &reason);
     void letGo();
 
