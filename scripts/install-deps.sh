@@ -43,7 +43,8 @@ groups[checks]="clang libclang-rt-dev pkgconf desktop-file-utils appstream file 
 # bridge its session starts, and Plasma's kded5 for its StatusNotifierWatcher.
 groups[linux-desktops]="mutter weston sway xwayland qt6-wayland wayvnc grim xfce4-panel xfwm4
     xfconf gnome-shell gnome-shell-extension-appindicator dconf-cli dconf-gsettings-backend
-    lxqt-panel mate-panel marco mate-settings-daemon-common cinnamon xapp-sn-watcher kded5"
+    lxqt-panel mate-panel marco mate-settings-daemon-common cinnamon xapp-sn-watcher kded5
+    gnome-session-bin"
 # The Windows build and its runner: MinGW-w64 and Wine; Qt for Windows is built from Debian's
 # source package with Qt's host tools; the installer is made with NSIS, the archive with zip.
 groups[windows-cross-build]="g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools nsis zip"

@@ -2,6 +2,7 @@
 
 #include "DBusInstanceServer.h"
 #include "DesktopNotifier.h"
+#include "DesktopSleepInhibitor.h"
 #include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
 #include "LinuxTrayHostWatch.h"
@@ -53,6 +54,7 @@ struct PlatformServices::Owned
     XdgAutoStartStore autoStart{QStringLiteral(VELTRANO_APP_ID)};
     LinuxSystemActions actions;
     DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
+    DesktopSleepInhibitor sleepInhibitor{QStringLiteral(VELTRANO_APP_ID)};
     LinuxTrayHostWatch trayHosts;
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
@@ -75,6 +77,7 @@ PlatformServices::PlatformServices()
     m_services.autoStart = &m_owned->autoStart;
     m_services.actions = &m_owned->actions;
     m_services.notifier = &m_owned->notifier;
+    m_services.sleepInhibitor = &m_owned->sleepInhibitor;
     m_services.trayHosts = &m_owned->trayHosts;
     // sway centres a floating window and gives it the focus, whatever the program asks.
     if (qEnvironmentVariableIsSet("SWAYSOCK"))

@@ -8,6 +8,7 @@
 #include "SoundResources.h"
 #include "Win32AutoStartStore.h"
 #include "Win32ScreenFlasher.h"
+#include "Win32SleepInhibitor.h"
 #include "Win32SoundPlayer.h"
 #include "Win32WindowActivation.h"
 #include "WindowsSystemActions.h"
@@ -35,6 +36,7 @@ struct PlatformServices::Owned
     Win32ScreenFlasher flasher;
     Win32AutoStartStore autoStart;
     WindowsSystemActions actions;
+    Win32SleepInhibitor sleepInhibitor;
     Win32WindowActivation windowActivation;
     // No notifier: failures are shown in the tray icon's balloon, which Windows turns into
     // its own notification.
@@ -50,6 +52,7 @@ PlatformServices::PlatformServices()
     m_services.flasher = &m_owned->flasher;
     m_services.autoStart = &m_owned->autoStart;
     m_services.actions = &m_owned->actions;
+    m_services.sleepInhibitor = &m_owned->sleepInhibitor;
     m_services.windowActivation = &m_owned->windowActivation;
     m_services.executablePath = QCoreApplication::applicationFilePath();
 }

@@ -10,6 +10,7 @@ class Notifier;
 class RunModel;
 class OverlayPlacement;
 class ScreenFlasher;
+class SleepInhibitor;
 class SoundPlayer;
 class SystemActions;
 class TrayHostWatch;
@@ -27,6 +28,8 @@ struct AppServices
     ScreenFlasher *flasher = nullptr;
     AutoStartStore *autoStart = nullptr;
     Notifier *notifier = nullptr;
+    // Keeps the idle suspend away while a run waits; none: nothing is held.
+    SleepInhibitor *sleepInhibitor = nullptr;
     // Where a tray host may come and go; none: the tray is always there.
     TrayHostWatch *trayHosts = nullptr;
     // Where the window system places the overlay itself; none: its own move() holds.

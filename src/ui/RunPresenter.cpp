@@ -6,6 +6,7 @@
 #include "ScheduleForm.h"
 #include "ScreenFlasher.h"
 #include "SkinButton.h"
+#include "SleepInhibitor.h"
 #include "SoundPlayer.h"
 #include "SystemActions.h"
 #include "TfMessage1.h"
@@ -58,12 +59,16 @@ void RunPresenter::showRunStarted()
     v.rbtnStartOrStop1->setUpPicture(v.ImageList1.at(2));
     v.rbtnStartOrStop1->setHotPicture(v.ImageList1.at(3));
     Q_EMIT runningShown(true);
+    if (m_services.sleepInhibitor)
+        m_services.sleepInhibitor->hold(QStringLiteral("定时%1").arg(ActionListText(schedule.action)));
     if (schedule.action != ActionKind::Alarm && m_services.actions)
         m_services.actions->checkAvailability(schedule.action);
 }
 
 void RunPresenter::showRunEnded()
 {
+    if (m_services.sleepInhibitor)
+        m_services.sleepInhibitor->release();
     m_form.SetInputsEnabled(true);
     // The displays go back to what the inputs hold, so that a new start needs no edit.
     m_form.ShowDurationDigits();
@@ -111,7 +116,10 @@ void RunPresenter::showFiring(ActionKind action, const TickOutcome &outcome)
 {
     // A system action goes out before the window is set back, so that laying out and
     // repainting the inputs does not delay the call. The alarm plays here, and opening the
-    // sound device can take a moment: the window shows the run's end first.
+    // sound device can take a moment: the window shows the run's end first. Our own hold on
+    // the idle suspend goes before the action, which may be a suspend.
+    if (m_services.sleepInhibitor)
+        m_services.sleepInhibitor->release();
     if (action != ActionKind::Alarm)
         Q_EMIT actionDue(action);
     showRunEnded();

@@ -2,6 +2,7 @@
 
 #include "Notifier.h"
 #include "ScreenFlasher.h"
+#include "SleepInhibitor.h"
 #include "SoundPlayer.h"
 #include "SystemActions.h"
 #include "WindowActivation.h"
@@ -67,6 +68,21 @@ public:
     void flash() override { ++flashes; }
 
     int flashes = 0;
+};
+
+// Records what the window holds off: whether a hold is in force, and each hold's reason.
+class RecordingInhibitor final : public SleepInhibitor
+{
+public:
+    void hold(const QString &reason) override
+    {
+        held = true;
+        reasons << reason;
+    }
+    void release() override { held = false; }
+
+    bool held = false;
+    QStringList reasons;
 };
 
 // Records each notice the window hands to the desktop, as "title|body".

@@ -111,6 +111,7 @@ WindowFixture::WindowFixture(const WindowServices &given)
     services.windowActivation = &activation;
     services.executablePath = QCoreApplication::applicationFilePath();
     services.notifier = given.notifier ? given.notifier : &notifier;
+    services.sleepInhibitor = &inhibitor;
     services.trayHosts = given.trayHosts;
     services.autoStart = given.autoStart;
     services.run = &run;

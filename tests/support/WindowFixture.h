@@ -109,6 +109,7 @@ public:
     RecordingFlasher flasher;
     RecordingActivation activation;
     RecordingNotifier notifier;
+    RecordingInhibitor inhibitor;
     NoticeCatcher notices;
 
     std::unique_ptr<TfShutDown1> window;

@@ -59,6 +59,8 @@ private Q_SLOTS:
 
     void countdownFires_data();
     void countdownFires();
+    void sleepHeldOffWhileRunWaits_data();
+    void sleepHeldOffWhileRunWaits();
     void overlayShownAlways();
     void reminderCues();
     void leadNotANumber();
@@ -242,6 +244,52 @@ void TestRun::countdownFires()
 
     QCOMPARE(f->advance(5'000), 0);
     QCOMPARE(f->actions.performed.size() + f->alarmSound.plays, 1);
+}
+
+void TestRun::sleepHeldOffWhileRunWaits_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("关机, stopped by the user") << PowerOffEntry << u"stop"_s;
+    QTest::newRow("睡眠, cancelled") << 4 << u"cancel"_s;
+    QTest::newRow("关机 fires") << PowerOffEntry << u"fire"_s;
+    QTest::newRow("睡眠 fires") << 4 << u"fire"_s;
+    QTest::newRow("待机 fires") << 5 << u"fire"_s;
+    QTest::newRow("休眠 fires") << 6 << u"fire"_s;
+    QTest::newRow("闹铃 fires") << 0 << u"fire"_s;
+}
+
+void TestRun::sleepHeldOffWhileRunWaits()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, end);
+    auto *list = f->control<QComboBox>("cbxShutdownItem1");
+    list->setCurrentIndex(entry);
+    setCountdown(0, 1);
+    QVERIFY(!f->inhibitor.held);
+
+    pressStart();
+    QVERIFY(f->inhibitor.held);
+    QCOMPARE(f->inhibitor.reasons, QStringList{u"定时"_s + list->currentText()});
+    QCOMPARE(f->stepSeconds(5), 5);
+    QCOMPARE(f->inhibitor.reasons.size(), 1);
+
+    // Our own hold must not stand in the way of our own suspend.
+    std::optional<bool> heldAtAction;
+    f->actions.onPerform = [this, &heldAtAction](ActionKind) {
+        heldAtAction = f->inhibitor.held;
+    };
+    if (end == u"stop")
+        pressStart();
+    else if (end == u"cancel")
+        QVERIFY(f->run.cancel());
+    else
+        QCOMPARE(f->advance(55'000), 55);
+    f->actions.onPerform = nullptr;
+    QVERIFY(!f->running());
+    QVERIFY(!f->inhibitor.held);
+    const bool performs = end == u"fire" && entry != 0;
+    QCOMPARE(heldAtAction, performs ? std::optional<bool>(false) : std::nullopt);
 }
 
 void TestRun::overlayShownAlways()

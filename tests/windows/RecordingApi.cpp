@@ -117,6 +117,11 @@ BOOL WINAPI FakeSetSystemPowerState(BOOL suspend, BOOL force)
     return Record("SetSystemPowerState", Bool(suspend) + ", " + Bool(force));
 }
 
+EXECUTION_STATE WINAPI FakeSetThreadExecutionState(EXECUTION_STATE flags)
+{
+    return Record("SetThreadExecutionState", Hex(flags)) ? ES_CONTINUOUS : 0;
+}
+
 LRESULT WINAPI FakeSendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                                        UINT timeoutMs, PDWORD_PTR result)
 {
@@ -262,6 +267,7 @@ Recorder::Recorder()
     m_api.CloseHandle = &FakeCloseHandle;
     m_api.ExitWindowsEx = &FakeExitWindowsEx;
     m_api.SetSystemPowerState = &FakeSetSystemPowerState;
+    m_api.SetThreadExecutionState = &FakeSetThreadExecutionState;
     m_api.SendMessageTimeoutW = &FakeSendMessageTimeoutW;
     m_api.LoadLibraryW = &FakeLoadLibraryW;
     m_api.GetModuleHandleW = &FakeGetModuleHandleW;

@@ -255,3 +255,31 @@ TEST(PowerState, AllowedIsAskedOfPowrProf)
 }
 
 } // namespace
+
+struct AwakeCase
+{
+    const char *name;
+    bool keep;
+    const char *call;
+};
+
+class KeepAwake : public testing::TestWithParam<AwakeCase>
+{
+};
+
+// ES_CONTINUOUS | ES_SYSTEM_REQUIRED while a run waits, ES_CONTINUOUS alone to let go; never
+// ES_DISPLAY_REQUIRED, so the display still turns off as set.
+INSTANTIATE_TEST_SUITE_P(SetThreadExecutionState, KeepAwake,
+                         testing::Values(AwakeCase{"Hold", true, "SetThreadExecutionState(0x80000001)"},
+                                         AwakeCase{"Release", false, "SetThreadExecutionState(0x80000000)"}),
+                         [](const testing::TestParamInfo<AwakeCase> &param) { return std::string(param.param.name); });
+
+TEST_P(KeepAwake, MakesItsOneCall)
+{
+    Recorder recorder;
+    EXPECT_TRUE(KeepSystemAwake(recorder.api(), GetParam().keep).ok);
+    EXPECT_EQ(recorder.calls(), Calls{GetParam().call});
+
+    recorder.failing() = {"SetThreadExecutionState"};
+    EXPECT_FALSE(KeepSystemAwake(recorder.api(), GetParam().keep).ok);
+}

@@ -160,6 +160,14 @@ Win32Result PerformOsAction(const Win32Api &api, ActionKind action)
     return Failure(api, ERROR_INVALID_PARAMETER);
 }
 
+Win32Result KeepSystemAwake(const Win32Api &api, bool keep)
+{
+    const EXECUTION_STATE flags = keep ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS;
+    if (api.SetThreadExecutionState(flags) == 0)
+        return Failure(api, ERROR_INVALID_PARAMETER);
+    return Win32Result::Success();
+}
+
 std::optional<bool> IsPowerStateAllowed(const Win32Api &api, bool hibernate)
 {
     const HMODULE library = api.LoadLibraryW(L"PowrProf.dll");

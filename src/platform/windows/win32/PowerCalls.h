@@ -27,6 +27,10 @@ Win32Result MonitorOff(const Win32Api &api);
 // Hangs up the dial-up connection through WinINet.
 Win32Result HangUpDialUp(const Win32Api &api);
 
+// While keep, the system does not sleep on idle (the display still turns off as set); without,
+// it may again. Holds for the calling thread, until it asks otherwise or ends.
+Win32Result KeepSystemAwake(const Win32Api &api, bool keep);
+
 // Performs an action of the list with the calls above; the alarm, which stays inside the
 // program, is no call and fails as an invalid parameter.
 Win32Result PerformOsAction(const Win32Api &api, ActionKind action);

@@ -17,6 +17,7 @@ const Win32Api &RealWin32Api()
 
         real.ExitWindowsEx = &::ExitWindowsEx;
         real.SetSystemPowerState = &::SetSystemPowerState;
+        real.SetThreadExecutionState = &::SetThreadExecutionState;
         real.SendMessageTimeoutW = &::SendMessageTimeoutW;
 
         real.LoadLibraryW = &::LoadLibraryW;

@@ -29,6 +29,7 @@ struct Win32Api
     // Power and session.
     BOOL(WINAPI *ExitWindowsEx)(UINT flags, DWORD reason);
     BOOL(WINAPI *SetSystemPowerState)(BOOL suspend, BOOL force);
+    EXECUTION_STATE(WINAPI *SetThreadExecutionState)(EXECUTION_STATE flags);
     LRESULT(WINAPI *SendMessageTimeoutW)
     (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs, PDWORD_PTR result);
 
