@@ -42,12 +42,17 @@ void GetProperty(const QDBusConnection &bus, const QString &service, const QStri
     });
 }
 
+QDBusMessage BusDaemonCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
 void AskNameHasOwner(const QDBusConnection &bus, const QString &name, QObject *context,
                      std::function<void(bool owned)> handler)
 {
-    QDBusMessage hasOwner =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    QDBusMessage hasOwner = BusDaemonCall(QStringLiteral("NameHasOwner"));
     hasOwner << name;
     WhenFinished(bus.asyncCall(hasOwner), context, [handler = std::move(handler)](const QDBusPendingCall &call) {
         const QDBusPendingReply<bool> owned(call);

@@ -2,6 +2,7 @@
 
 #include "ActionOutcome.h"
 
+#include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QVariant>
 
@@ -16,6 +17,9 @@ namespace veltrano {
 // destroyed first, the handler never runs.
 void WhenFinished(const QDBusPendingCall &call, QObject *context,
                   std::function<void(const QDBusPendingCall &)> handler);
+
+// A call of the bus daemon's own interface, org.freedesktop.DBus.
+QDBusMessage BusDaemonCall(const QString &method);
 
 // Success, or a failure with the reason for the call's error.
 ActionOutcome OutcomeOfCall(const QDBusPendingCall &call);

@@ -1,5 +1,7 @@
 #include "DBusInstanceServer.h"
 
+#include "DBusCall.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -20,13 +22,6 @@ const QString AccessDenied = QStringLiteral("org.veltrano.Veltrano1.Error.Access
 void ReturnFreedMemoryLater()
 {
     QTimer::singleShot(0, [] { malloc_trim(0); });
-}
-
-QDBusMessage busCall(const QString &method)
-{
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                          QStringLiteral("/org/freedesktop/DBus"),
-                                          QStringLiteral("org.freedesktop.DBus"), method);
 }
 
 } // namespace
@@ -143,7 +138,7 @@ InstanceClaim DBusInstanceServer::claim(const QString &name)
     constexpr uint DoNotQueue = 0x4;
     constexpr uint PrimaryOwner = 1;
     constexpr uint AlreadyOwner = 4;
-    QDBusMessage request = busCall(QStringLiteral("RequestName"));
+    QDBusMessage request = BusDaemonCall(QStringLiteral("RequestName"));
     request << name << DoNotQueue;
     const QDBusMessage reply = m_bus.call(request, QDBus::Block);
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -174,7 +169,7 @@ void DBusInstanceServer::release()
         return;
     m_owner = false;
     // Synchronous: once this returns, a new launch claims the name and runs.
-    QDBusMessage request = busCall(QStringLiteral("ReleaseName"));
+    QDBusMessage request = BusDaemonCall(QStringLiteral("ReleaseName"));
     request << m_name;
     m_bus.call(request, QDBus::Block);
 }

@@ -1,6 +1,8 @@
 // A later launch's side of the session bus: one call to the running copy's object.
 #include "SessionInstance.h"
 
+#include "DBusCall.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -64,9 +66,7 @@ InstanceAnswer readReply(InstanceCall call, const QList<QVariant> &values)
 
 QDBusMessage busCall(const QString &method, const QString &name)
 {
-    QDBusMessage ask =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), method);
+    QDBusMessage ask = BusDaemonCall(method);
     ask << name;
     return ask;
 }

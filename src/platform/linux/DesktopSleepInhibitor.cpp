@@ -63,9 +63,7 @@ void DesktopSleepInhibitor::askUnlessFragile(const QDBusConnection &session, con
 {
     // Xfce's power manager (4.18) crashed when an inhibition of its own was let go, by
     // UnInhibit or by the caller's end: there the run takes logind's idle lock instead.
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    QDBusMessage call = BusDaemonCall(QStringLiteral("GetConnectionUnixProcessID"));
     call << PowerService;
     WhenFinished(session.asyncCall(call), this, [this, reason](const QDBusPendingCall &pending) {
         const QDBusPendingReply<uint> pid(pending);
