@@ -46,6 +46,12 @@ public:
     InstanceAnswer snooze(qint64 minutes);
 
     bool isRunning() const { return m_running; }
+    // The run's last minute before an action that warns (or the minute after a wake past its
+    // deadline): the user is warned until warningEnded().
+    bool isWarning() const { return m_warning; }
+    // The machine slept through the deadline of an action that ends the session: the run now
+    // ends a minute after the wake, warned.
+    bool wokePastDeadline() const { return m_wokePastDeadline; }
     bool isAlarmRinging() const { return m_alarmSince.isValid(); }
     bool isAlarmSnoozed() const { return m_snoozeUntilBootMs.has_value(); }
     const RunSchedule &schedule() const { return m_schedule; }
@@ -69,6 +75,10 @@ Q_SIGNALS:
     void stopped();
     void alarmStarted();
     void alarmStopped();
+    // The warning minute began; ticks go on through ticked() and status().
+    void warningStarted();
+    // The warning minute is over: postponed past it, stopped, or fired (after fired()).
+    void warningEnded();
 
 private:
     TickOutcome outcomeNow(const TickOptions &options) const;
@@ -85,6 +95,11 @@ private:
     // The truth of the run's end: a postponement moves these, not the schedule the inputs show.
     qint64 m_deadlineBootMs = 0;
     QDateTime m_deadline;
+    bool m_warning = false;
+    bool m_wokePastDeadline = false;
+    // Where both clocks stood at the last tick, to tell a sleep from a late wake.
+    qint64 m_lastBootMs = 0;
+    qint64 m_lastAwakeMs = 0;
     QDateTime m_alarmSince;
     std::optional<qint64> m_snoozeUntilBootMs;
 };

@@ -27,12 +27,21 @@ class FakeClock final : public Clock
 public:
     QDateTime now() const override { return m_wall; }
     qint64 bootMs() const override { return m_boot; }
+    qint64 awakeMs() const override { return m_awake; }
 
     void setNow(const QDateTime &wall) { m_wall = wall; }
     void setBootMs(qint64 ms) { m_boot = ms; }
 
     // Time passing while awake: both clocks move.
     void advanceMs(qint64 ms)
+    {
+        m_wall = m_wall.addMSecs(ms);
+        m_boot += ms;
+        m_awake += ms;
+    }
+
+    // The machine sleeps: the wall and boot clocks move, the awake clock does not.
+    void sleepMs(qint64 ms)
     {
         m_wall = m_wall.addMSecs(ms);
         m_boot += ms;
@@ -44,6 +53,7 @@ public:
 private:
     QDateTime m_wall = QDateTime(QDate(2024, 5, 1), QTime(12, 0));
     qint64 m_boot = 1'000'000;
+    qint64 m_awake = 900'000;
 };
 
 // A wake timer driven by a FakeClock: fireDue() fires it when the clock has reached the

@@ -48,6 +48,7 @@ const Win32Api &RealWin32Api()
         real.RedrawWindow = &::RedrawWindow;
         real.Sleep = &::Sleep;
         real.GetTickCount64 = &::GetTickCount64;
+        real.QueryUnbiasedInterruptTime = &::QueryUnbiasedInterruptTime;
 
         real.sndPlaySoundW = &::sndPlaySoundW;
 

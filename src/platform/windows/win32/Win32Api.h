@@ -72,6 +72,8 @@ struct Win32Api
 
     // Time since start-up, time asleep included.
     ULONGLONG(WINAPI *GetTickCount64)();
+    // Time since start-up in 100 ns units, time asleep left out.
+    BOOL(WINAPI *QueryUnbiasedInterruptTime)(PULONGLONG time);
 
     // Sound.
     BOOL(WINAPI *sndPlaySoundW)(LPCWSTR sound, UINT flags);
