@@ -4,6 +4,7 @@
 
 namespace veltrano {
 
+class ActionBlockers;
 class AutoStartStore;
 class Clock;
 class Notifier;
@@ -16,6 +17,7 @@ class SystemActions;
 class TrayHostWatch;
 class WindowActivation;
 class WakeTimer;
+class WarningNotifier;
 
 // The operating-system services the main window uses, owned by whoever builds the window.
 struct AppServices
@@ -30,6 +32,12 @@ struct AppServices
     Notifier *notifier = nullptr;
     // Keeps the idle suspend away while a run waits; none: nothing is held.
     SleepInhibitor *sleepInhibitor = nullptr;
+    // The last minute's notifications with buttons, one for the run and one for the ringing
+    // alarm; none: the warning window alone.
+    WarningNotifier *runWarningNotifier = nullptr;
+    WarningNotifier *alarmWarningNotifier = nullptr;
+    // Who else holds the action back, for the warning to name; none: nobody is named.
+    ActionBlockers *actionBlockers = nullptr;
     // Where a tray host may come and go; none: the tray is always there.
     TrayHostWatch *trayHosts = nullptr;
     // Where the window system places the overlay itself; none: its own move() holds.
