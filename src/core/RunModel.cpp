@@ -3,9 +3,11 @@
 #include "Clock.h"
 #include "CommandLine.h"
 #include "DateTimeText.h"
+#include "Log.h"
 #include "ScheduleRules.h"
 #include "Trace.h"
 #include "WakeTimer.h"
+#include "WarningRules.h"
 
 namespace veltrano {
 
@@ -28,12 +30,15 @@ bool RunModel::start(const RunSchedule &schedule)
     TraceMark("run-started");
     m_schedule = schedule;
     m_running = true;
+    m_wokePastDeadline = false;
+    sleptSinceLastLook();
     if (schedule.countdown)
         m_deadlineBootMs = m_clock.bootMs() + schedule.seconds() * MsPerSecond;
     else
         m_deadline = schedule.target;
     armNextTick();
     Q_EMIT started();
+    updateWarning();
     return true;
 }
 
@@ -44,11 +49,13 @@ void RunModel::stop()
     m_running = false;
     armNextTick();
     Q_EMIT stopped();
+    updateWarning();
 }
 
 void RunModel::setAction(ActionKind action)
 {
     m_schedule.action = action;
+    updateWarning();
 }
 
 void RunModel::startAlarm()
@@ -98,6 +105,7 @@ InstanceAnswer RunModel::postpone(qint64 minutes)
         m_deadline = m_deadline.addMSecs(byMs);
     armNextTick();
     Q_EMIT ticked(outcomeNow(m_options));
+    updateWarning();
     return {0,
             QStringLiteral("veltrano: the schedule was postponed by %1 min; it now runs out at %2\n")
                 .arg(minutes)
@@ -170,21 +178,57 @@ void RunModel::tick()
         m_snoozeUntilBootMs.reset();
         startAlarm();
     }
+    const bool slept = sleptSinceLastLook();
     if (!m_running) {
         armNextTick();
         return;
     }
     const long long began = TraceNow();
-    const TickOutcome outcome = outcomeNow(m_options);
+    TickOutcome outcome = outcomeNow(m_options);
+    if (outcome.fire && slept && ActionEndsSession(m_schedule.action)) {
+        // The user who opens the lid gets the warning minute before the session ends.
+        qCInfo(lcActions) << "the machine slept past the deadline; the action waits a minute";
+        m_wokePastDeadline = true;
+        if (m_schedule.countdown)
+            m_deadlineBootMs = m_clock.bootMs() + WarningLeadSeconds * MsPerSecond;
+        else
+            m_deadline = m_clock.now().addSecs(WarningLeadSeconds);
+        outcome = outcomeNow(m_options);
+    }
     if (!outcome.fire) {
         armNextTick();
         Q_EMIT ticked(outcome);
+        updateWarning();
         return;
     }
     TraceMark("firing-tick", began);
     m_running = false;
     armNextTick();
     Q_EMIT fired(m_schedule.action, outcome);
+    updateWarning();
+}
+
+bool RunModel::sleptSinceLastLook()
+{
+    const qint64 bootMs = m_clock.bootMs();
+    const qint64 awakeMs = m_clock.awakeMs();
+    const bool slept = (bootMs - m_lastBootMs) - (awakeMs - m_lastAwakeMs) > SleptThresholdMs;
+    m_lastBootMs = bootMs;
+    m_lastAwakeMs = awakeMs;
+    return slept;
+}
+
+void RunModel::updateWarning()
+{
+    const bool due =
+        m_running && ActionWarns(m_schedule.action) && SecondsLeftRoundedUp(runLeftMs()) <= WarningLeadSeconds;
+    if (due == m_warning)
+        return;
+    m_warning = due;
+    if (due)
+        Q_EMIT warningStarted();
+    else
+        Q_EMIT warningEnded();
 }
 
 void RunModel::armNextTick()

@@ -86,6 +86,10 @@ private:
     // that one's clock; cancels it when neither is left.
     void armNextTick();
     qint64 runLeftMs() const;
+    // Whether the machine slept since the last look at the clocks; the look is kept.
+    bool sleptSinceLastLook();
+    // Enters or leaves the warning minute as the run now stands.
+    void updateWarning();
 
     const Clock &m_clock;
     WakeTimer *m_timer;

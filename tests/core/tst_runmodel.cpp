@@ -1,5 +1,6 @@
 // The run model on a fake clock: start, stop, firing, the alarm it leaves ringing, the action
-// changed during a run, and the status every entrance reads, in both kinds of schedule.
+// changed during a run, the status every entrance reads, in both kinds of schedule, the warning
+// minute, and a deadline the machine slept through.
 #include "RunModel.h"
 #include "TestSupport.h"
 
@@ -15,6 +16,7 @@ using namespace veltrano::test;
 
 Q_DECLARE_METATYPE(veltrano::RunSchedule)
 Q_DECLARE_METATYPE(std::optional<veltrano::RunSchedule>)
+Q_DECLARE_METATYPE(std::function<void(veltrano::RunModel &)>)
 
 namespace {
 
@@ -57,6 +59,12 @@ private Q_SLOTS:
     void snoozeRingsAgain();
     void snoozeRefused_data();
     void snoozeRefused();
+    void warningMinute_data();
+    void warningMinute();
+    void warningEndsWithoutFiring_data();
+    void warningEndsWithoutFiring();
+    void wakePastDeadline_data();
+    void wakePastDeadline();
 
 private:
     // Moves the clocks from one armed moment to the next, firing the timer, until done() holds
@@ -395,6 +403,125 @@ void TestRunModel::snoozeRefused()
         QVERIFY2(answer.message.contains(u"24 hours"_s), qPrintable(answer.message));
     QCOMPARE(m_run->status(), before);
     QCOMPARE(m_run->isAlarmRinging(), ringing);
+}
+
+void TestRunModel::warningMinute_data()
+{
+    QTest::addColumn<RunSchedule>("schedule");
+    QTest::addColumn<qint64>("warnsAfterMs"); // -1: never
+    QTest::addColumn<qint64>("firesAfterMs");
+    QTest::newRow("关机 in 10 min") << countdown(10) << qint64(540'000) << qint64(600'000);
+    QTest::newRow("关机 in 1 min: at once") << countdown(1) << qint64(0) << qint64(60'000);
+    QTest::newRow("注销 at 12:06") << atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 6)), ActionKind::LogOff)
+                                   << qint64(269'600) << qint64(329'600);
+    QTest::newRow("睡眠") << countdown(2, ActionKind::Sleep) << qint64(60'000) << qint64(120'000);
+    QTest::newRow("闹铃") << countdown(2, ActionKind::Alarm) << qint64(-1) << qint64(120'000);
+    QTest::newRow("关闭显示器") << countdown(2, ActionKind::MonitorOff) << qint64(-1) << qint64(120'000);
+    QTest::newRow("锁定") << countdown(2, ActionKind::Lock) << qint64(-1) << qint64(120'000);
+}
+
+void TestRunModel::warningMinute()
+{
+    QFETCH(RunSchedule, schedule);
+    QFETCH(qint64, warnsAfterMs);
+    QFETCH(qint64, firesAfterMs);
+    QStringList events;
+    connect(m_run.get(), &RunModel::warningStarted, this, [&] { events << u"warned"_s; });
+    connect(m_run.get(), &RunModel::warningEnded, this, [&] { events << u"unwarned"_s; });
+    connect(m_run.get(), &RunModel::fired, this, [&] { events << u"fired"_s; });
+    QVERIFY(m_run->start(schedule));
+    const qint64 warnedAt = advanceUntil([this] { return m_run->isWarning() || !m_run->isRunning(); }, firesAfterMs);
+    if (warnsAfterMs >= 0) {
+        QCOMPARE(warnedAt, warnsAfterMs);
+        QCOMPARE(m_run->status().secondsLeft, (firesAfterMs - warnsAfterMs + 999) / 1000);
+    }
+    QCOMPARE(warnedAt + runUntilEnd(firesAfterMs), firesAfterMs);
+    // The action goes out first; the warning closes after it.
+    const QStringList expected =
+        warnsAfterMs >= 0 ? QStringList{u"warned"_s, u"fired"_s, u"unwarned"_s} : QStringList{u"fired"_s};
+    QCOMPARE(events, expected);
+    QVERIFY(!m_run->isWarning());
+}
+
+void TestRunModel::warningEndsWithoutFiring_data()
+{
+    QTest::addColumn<std::function<void(RunModel &)>>("answer");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("postponed 10 min") << std::function<void(RunModel &)>([](RunModel &run) { run.postpone(10); })
+                                      << true;
+    QTest::newRow("stopped") << std::function<void(RunModel &)>([](RunModel &run) { run.stop(); }) << false;
+    QTest::newRow("cancelled") << std::function<void(RunModel &)>([](RunModel &run) { run.cancel(); }) << false;
+    QTest::newRow("action changed to 锁定")
+        << std::function<void(RunModel &)>([](RunModel &run) { run.setAction(ActionKind::Lock); }) << true;
+}
+
+void TestRunModel::warningEndsWithoutFiring()
+{
+    QFETCH(std::function<void(RunModel &)>, answer);
+    QFETCH(bool, running);
+    QSignalSpy started(m_run.get(), &RunModel::warningStarted);
+    QSignalSpy ended(m_run.get(), &RunModel::warningEnded);
+    QSignalSpy fired(m_run.get(), &RunModel::fired);
+    QVERIFY(m_run->start(countdown(1)));
+    QVERIFY(m_run->isWarning());
+    m_clock->advanceMs(30'000);
+    QVERIFY(m_timer->fireDue());
+    answer(*m_run);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!m_run->isWarning());
+    QCOMPARE(m_run->isRunning(), running);
+    // Ticks that follow do not warn again before the new last minute.
+    m_clock->advanceMs(1000);
+    m_timer->fireDue();
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(fired.size(), 0);
+}
+
+void TestRunModel::wakePastDeadline_data()
+{
+    QTest::addColumn<RunSchedule>("schedule");
+    QTest::addColumn<bool>("asleep"); // false: the process was only frozen
+    QTest::addColumn<qint64>("outMs");
+    QTest::addColumn<bool>("warned"); // true: fires a minute after the wake
+    const RunSchedule at1210 = atTime(QDateTime(QDate(2024, 5, 1), QTime(12, 10)));
+    QTest::newRow("关机 countdown, slept past") << countdown(10) << true << qint64(3'600'000) << true;
+    QTest::newRow("关机 at-time, slept past") << at1210 << true << qint64(3'600'000) << true;
+    QTest::newRow("重启, slept past by a second")
+        << countdown(10, ActionKind::Restart) << true << qint64(540'000) << true;
+    QTest::newRow("休眠, slept past") << countdown(10, ActionKind::Hibernate) << true << qint64(3'600'000) << true;
+    QTest::newRow("关机, frozen past") << countdown(10) << false << qint64(3'600'000) << false;
+    QTest::newRow("锁定, slept past") << countdown(10, ActionKind::Lock) << true << qint64(3'600'000) << false;
+    QTest::newRow("闹铃, slept past") << countdown(10, ActionKind::Alarm) << true << qint64(3'600'000) << false;
+    QTest::newRow("关闭显示器, slept past")
+        << countdown(10, ActionKind::MonitorOff) << true << qint64(3'600'000) << false;
+}
+
+void TestRunModel::wakePastDeadline()
+{
+    QFETCH(RunSchedule, schedule);
+    QFETCH(bool, asleep);
+    QFETCH(qint64, outMs);
+    QFETCH(bool, warned);
+    QSignalSpy fired(m_run.get(), &RunModel::fired);
+    QVERIFY(m_run->start(schedule));
+    // A minute of ticks awake, then the machine is away until past the deadline.
+    advanceUntil([] { return false; }, 60'000);
+    if (asleep)
+        m_clock->sleepMs(outMs);
+    else
+        m_clock->advanceMs(outMs);
+    QVERIFY(m_timer->fireDue());
+    if (!warned) {
+        QCOMPARE(fired.size(), 1);
+        QVERIFY(!m_run->wokePastDeadline());
+        return;
+    }
+    QCOMPARE(fired.size(), 0);
+    QVERIFY(m_run->isWarning());
+    QVERIFY(m_run->wokePastDeadline());
+    QCOMPARE(m_run->status().secondsLeft, 60);
+    QCOMPARE(runUntilEnd(61'000), 60'000);
+    QCOMPARE(fired.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRunModel)
