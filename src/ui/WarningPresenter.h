@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ActionKind.h"
+#include "TickEngine.h"
+#include "WarningNotifier.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace veltrano {
+
+struct AppServices;
+class RunModel;
+class WarningWindow;
+
+// The warnings as the user meets them: the run's last minute and the ringing alarm, each in the
+// program's own warning window and in a desktop notification, shown and closed together; either
+// one's answers go to the run. The windows are made at their first warning.
+class WarningPresenter final : public QObject
+{
+    Q_OBJECT
+
+public:
+    WarningPresenter(RunModel &run, const AppServices &services, QObject *parent);
+    ~WarningPresenter() override;
+
+private:
+    void showRunWarning();
+    void followRunWarning(const TickOutcome &outcome);
+    void endRunWarning();
+    void answerRun(const QString &key);
+    WarningNotice runNotice() const;
+    void askBlockers(ActionKind action);
+
+    void showAlarmWarning();
+    void endAlarmWarning();
+    void answerAlarm(const QString &key);
+
+    WarningWindow &runWindow();
+    WarningWindow &alarmWindow();
+
+    RunModel &m_run;
+    const AppServices &m_services;
+    std::unique_ptr<WarningWindow> m_runWindow;
+    std::unique_ptr<WarningWindow> m_alarmWindow;
+    // What the run's window and notification show now; none while no warning is up.
+    std::optional<ActionKind> m_shownAction;
+    std::optional<WarningNotice> m_shownNotice;
+    // Each question to the blockers carries this, so that a late answer about an earlier
+    // warning or action is dropped.
+    quint64 m_blockersQuestion = 0;
+};
+
+} // namespace veltrano
