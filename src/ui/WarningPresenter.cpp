@@ -77,7 +77,7 @@ void WarningPresenter::showRunWarning()
     window.setNote(m_run.wokePastDeadline() ? WarningWokeText() : QString());
     m_shownAction.reset();
     followRunWarning({});
-    window.present();
+    window.present(m_alarmWindow.get());
 }
 
 void WarningPresenter::followRunWarning(const TickOutcome &)
@@ -147,7 +147,7 @@ void WarningPresenter::showAlarmWarning()
     const ScheduleStatus status = m_run.status();
     window.setWindowTitle(AlarmWarningTitleText());
     window.setMessage(AlarmWarningText(status.ringingSince));
-    window.present();
+    window.present(m_runWindow.get());
     if (m_services.alarmWarningNotifier) {
         m_services.alarmWarningNotifier->show({AlarmWarningTitleText(), AlarmWarningText(status.ringingSince),
                                                SnoozeKey, SnoozeButtonText(), StopKey, StopAlarmButtonText()});

@@ -129,19 +129,19 @@ void WarningWindow::setBlockers(const QString &heading, const QStringList &block
     m_blockers->setVisible(!text.isEmpty());
 }
 
-void WarningWindow::present()
+void WarningWindow::present(const QWidget *other)
 {
     // A window that maps comes up in front of its layer; one that shows already is raised.
     if (isVisible()) {
         raise();
         return;
     }
-    placeOnScreen();
+    placeOnScreen(other);
     show();
     AnnounceAlert(this);
 }
 
-void WarningWindow::placeOnScreen()
+void WarningWindow::placeOnScreen(const QWidget *other)
 {
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
@@ -152,7 +152,11 @@ void WarningWindow::placeOnScreen()
     // Centred across, in the upper part: the main window, centred at start-up, keeps its
     // countdown in sight.
     const QRect area = screen->availableGeometry();
-    move(area.center().x() - width() / 2, area.top() + area.height() / 6);
+    int top = area.top() + area.height() / 6;
+    // Two warnings at once (the alarm rings while a run ends) stand one below the other.
+    if (other && other->isVisible())
+        top = qMax(top, other->frameGeometry().bottom() + 8);
+    move(area.center().x() - width() / 2, qMin(top, area.bottom() - frameGeometry().height()));
 }
 
 } // namespace veltrano

@@ -38,16 +38,16 @@ public:
     // Programs that block or delay the action, each "who: why", under heading; hidden while empty.
     void setBlockers(const QString &heading, const QStringList &blockers);
 
-    // Shows the window in front, without the focus, on the screen the user points at; raises it
-    // again when it shows already.
-    void present();
+    // Shows the window in front, without the focus, on the screen the user points at (below
+    // another warning shown there); raises it again when it shows already.
+    void present(const QWidget *other = nullptr);
 
 Q_SIGNALS:
     void answered(const QString &key);
 
 private:
     QPushButton *makeButton(const WarningAnswer &answer);
-    void placeOnScreen();
+    void placeOnScreen(const QWidget *other);
 
     QLabel *m_message = nullptr;
     QLabel *m_note = nullptr;

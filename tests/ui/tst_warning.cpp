@@ -13,8 +13,10 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void closeButtonOnlyHides();
     void alarm_data();
     void alarm();
+    void alarmBesideARunsWarning();
     void announcedAsAlert();
 
 private:
@@ -423,6 +426,19 @@ void TestWarning::alarm()
     QCOMPARE(f->run.isAlarmRinging(), key == u"snooze"_s);
     QCOMPARE(shownWarnings().size(), key == u"snooze"_s ? 1 : 0);
     QCOMPARE(f->alarmWarnings.open, key == u"snooze"_s);
+}
+
+// Both in sight at once, one below the other.
+void TestWarning::alarmBesideARunsWarning()
+{
+    f->startAlarm();
+    startRun(PowerOffEntry, 1);
+    const QList<QWidget *> shown = shownWarnings();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(!shown.first()->frameGeometry().intersects(shown.last()->frameGeometry()));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QWidget *warning : shown)
+        QVERIFY(screen.contains(warning->frameGeometry()));
 }
 
 // The announcement itself needs a platform with accessibility: see tst_warning_x11.
