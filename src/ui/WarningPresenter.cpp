@@ -20,10 +20,11 @@ const QString StopKey = QStringLiteral("stop");
 
 } // namespace
 
-WarningPresenter::WarningPresenter(RunModel &run, const AppServices &services, QObject *parent)
-    : QObject(parent)
+WarningPresenter::WarningPresenter(RunModel &run, const AppServices &services, QWidget *window)
+    : QObject(window)
     , m_run(run)
     , m_services(services)
+    , m_window(window)
 {
     connect(&m_run, &RunModel::warningStarted, this, &WarningPresenter::showRunWarning);
     connect(&m_run, &RunModel::ticked, this, &WarningPresenter::followRunWarning);
@@ -77,7 +78,7 @@ void WarningPresenter::showRunWarning()
     window.setNote(m_run.wokePastDeadline() ? WarningWokeText() : QString());
     m_shownAction.reset();
     followRunWarning({});
-    window.present(m_alarmWindow.get());
+    window.present({m_window, m_alarmWindow.get()});
 }
 
 void WarningPresenter::followRunWarning(const TickOutcome &)
@@ -147,7 +148,7 @@ void WarningPresenter::showAlarmWarning()
     const ScheduleStatus status = m_run.status();
     window.setWindowTitle(AlarmWarningTitleText());
     window.setMessage(AlarmWarningText(status.ringingSince));
-    window.present(m_runWindow.get());
+    window.present({m_window, m_runWindow.get()});
     if (m_services.alarmWarningNotifier) {
         m_services.alarmWarningNotifier->show({AlarmWarningTitleText(), AlarmWarningText(status.ringingSince),
                                                SnoozeKey, SnoozeButtonText(), StopKey, StopAlarmButtonText()});

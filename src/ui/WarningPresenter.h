@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace veltrano {
 
 struct AppServices;
@@ -23,7 +25,8 @@ class WarningPresenter final : public QObject
     Q_OBJECT
 
 public:
-    WarningPresenter(RunModel &run, const AppServices &services, QObject *parent);
+    // window: the main window, which owns the presenter and which the warnings keep clear of.
+    WarningPresenter(RunModel &run, const AppServices &services, QWidget *window);
     ~WarningPresenter() override;
 
 private:
@@ -43,6 +46,7 @@ private:
 
     RunModel &m_run;
     const AppServices &m_services;
+    QWidget *m_window;
     std::unique_ptr<WarningWindow> m_runWindow;
     std::unique_ptr<WarningWindow> m_alarmWindow;
     // What the run's window and notification show now; none while no warning is up.

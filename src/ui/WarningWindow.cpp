@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace veltrano {
 namespace {
 
@@ -30,6 +32,31 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QFont &font, const QC
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+// Where a window of this size goes: across the middle of the upper part of the area, where the
+// main window, centred at start-up, keeps its countdown in sight; else just above, below, left
+// or right of a window in the way. The first of these that lies inside the area and clear of
+// every window in the way; the first of all when none does.
+QPoint ClearPlace(const QRect &area, QSize size, const QList<QRect> &inTheWay)
+{
+    constexpr int Gap = 8;
+    const int across = area.center().x() - size.width() / 2;
+    QList<QPoint> places{{across, area.top() + area.height() / 6}};
+    for (const QRect &other : inTheWay) {
+        places << QPoint(across, other.top() - Gap - size.height()) << QPoint(across, other.bottom() + 1 + Gap)
+               << QPoint(other.left() - Gap - size.width(), other.top())
+               << QPoint(other.right() + 1 + Gap, other.top());
+    }
+    for (const QPoint &place : places) {
+        const QRect rect(place, size);
+        const auto clear = [&rect](const QRect &other) {
+            return !other.intersects(rect);
+        };
+        if (area.contains(rect) && std::all_of(inTheWay.cbegin(), inTheWay.cend(), clear))
+            return place;
+    }
+    return places.first();
 }
 
 } // namespace
@@ -129,19 +156,19 @@ void WarningWindow::setBlockers(const QString &heading, const QStringList &block
     m_blockers->setVisible(!text.isEmpty());
 }
 
-void WarningWindow::present(const QWidget *other)
+void WarningWindow::present(const QList<const QWidget *> &keepClearOf)
 {
     // A window that maps comes up in front of its layer; one that shows already is raised.
     if (isVisible()) {
         raise();
         return;
     }
-    placeOnScreen(other);
+    placeOnScreen(keepClearOf);
     show();
     AnnounceAlert(this);
 }
 
-void WarningWindow::placeOnScreen(const QWidget *other)
+void WarningWindow::placeOnScreen(const QList<const QWidget *> &keepClearOf)
 {
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
@@ -149,14 +176,14 @@ void WarningWindow::placeOnScreen(const QWidget *other)
     if (!screen)
         return;
     adjustSize();
-    // Centred across, in the upper part: the main window, centred at start-up, keeps its
-    // countdown in sight.
-    const QRect area = screen->availableGeometry();
-    int top = area.top() + area.height() / 6;
-    // Two warnings at once (the alarm rings while a run ends) stand one below the other.
-    if (other && other->isVisible())
-        top = qMax(top, other->frameGeometry().bottom() + 8);
-    move(area.center().x() - width() / 2, qMin(top, area.bottom() - frameGeometry().height()));
+    // Before its first show the window system's frame is not known yet: room for a title bar.
+    const QSize frame = frameGeometry().size() == size() ? size() + QSize(8, 32) : frameGeometry().size();
+    QList<QRect> inTheWay;
+    for (const QWidget *window : keepClearOf) {
+        if (window && window->isVisible())
+            inTheWay << window->frameGeometry();
+    }
+    move(ClearPlace(screen->availableGeometry(), frame, inTheWay));
 }
 
 } // namespace veltrano

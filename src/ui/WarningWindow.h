@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -38,16 +39,16 @@ public:
     // Programs that block or delay the action, each "who: why", under heading; hidden while empty.
     void setBlockers(const QString &heading, const QStringList &blockers);
 
-    // Shows the window in front, without the focus, on the screen the user points at (below
-    // another warning shown there); raises it again when it shows already.
-    void present(const QWidget *other = nullptr);
+    // Shows the window in front, without the focus, on the screen the user points at and clear
+    // of the windows given where there is room; raises it again when it shows already.
+    void present(const QList<const QWidget *> &keepClearOf = {});
 
 Q_SIGNALS:
     void answered(const QString &key);
 
 private:
     QPushButton *makeButton(const WarningAnswer &answer);
-    void placeOnScreen(const QWidget *other);
+    void placeOnScreen(const QList<const QWidget *> &keepClearOf);
 
     QLabel *m_message = nullptr;
     QLabel *m_note = nullptr;

@@ -97,7 +97,8 @@ private Q_SLOTS:
     void closeButtonOnlyHides();
     void alarm_data();
     void alarm();
-    void alarmBesideARunsWarning();
+    void inSightBesideTheOthers_data();
+    void inSightBesideTheOthers();
     void announcedAsAlert();
 
 private:
@@ -428,17 +429,33 @@ void TestWarning::alarm()
     QCOMPARE(f->alarmWarnings.open, key == u"snooze"_s);
 }
 
-// Both in sight at once, one below the other.
-void TestWarning::alarmBesideARunsWarning()
+void TestWarning::inSightBesideTheOthers_data()
 {
+    QTest::addColumn<QPoint>("mainWindowAt");
+    QTest::newRow("main window where start-up puts it") << QPoint(-1, -1);
+    QTest::newRow("main window at the top middle") << QPoint(820, 150);
+    QTest::newRow("main window at the top left") << QPoint(0, 0);
+}
+
+// The alarm's warning, a run's warning and the main window, all in sight at once.
+void TestWarning::inSightBesideTheOthers()
+{
+    QFETCH(QPoint, mainWindowAt);
+    if (mainWindowAt.x() >= 0)
+        f->window->move(mainWindowAt);
     f->startAlarm();
     startRun(PowerOffEntry, 1);
-    const QList<QWidget *> shown = shownWarnings();
+    QList<QWidget *> shown = shownWarnings();
     QCOMPARE(shown.size(), 2);
-    QVERIFY(!shown.first()->frameGeometry().intersects(shown.last()->frameGeometry()));
+    shown << f->window.get();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    for (const QWidget *warning : shown)
-        QVERIFY(screen.contains(warning->frameGeometry()));
+    for (const QWidget *window : shown) {
+        QVERIFY(screen.contains(window->frameGeometry()));
+        for (const QWidget *other : shown) {
+            QVERIFY2(window == other || !window->frameGeometry().intersects(other->frameGeometry()),
+                     qPrintable(window->windowTitle() + u" covers "_s + other->windowTitle()));
+        }
+    }
 }
 
 // The announcement itself needs a platform with accessibility: see tst_warning_x11.
