@@ -63,10 +63,9 @@ WarningWindow &WarningPresenter::alarmWindow()
     return *m_alarmWindow;
 }
 
-WarningNotice WarningPresenter::runNotice() const
+WarningNotice WarningPresenter::runNotice(ActionKind action, const QDateTime &firesAt) const
 {
-    const ActionKind action = m_run.schedule().action;
-    QString body = WarningMomentText(action, m_run.status().firesAt);
+    QString body = WarningMomentText(action, firesAt);
     if (m_run.wokePastDeadline())
         body += u'\n' + WarningWokeText();
     return {WarningTitleText(action), body, PostponeKey, PostponeButtonText(), CancelKey, CancelButtonText()};
@@ -99,7 +98,7 @@ void WarningPresenter::followRunWarning(const TickOutcome &)
     }
     window.setMessage(WarningSecondsText(action, status.secondsLeft));
     // The notification changes only with the moment or the action, never each second.
-    const WarningNotice notice = runNotice();
+    const WarningNotice notice = runNotice(action, status.firesAt);
     if (m_services.runWarningNotifier && m_shownNotice != notice)
         m_services.runWarningNotifier->show(notice);
     m_shownNotice = notice;

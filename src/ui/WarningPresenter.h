@@ -4,6 +4,7 @@
 #include "TickEngine.h"
 #include "WarningNotifier.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <memory>
@@ -34,7 +35,7 @@ private:
     void followRunWarning(const TickOutcome &outcome);
     void endRunWarning();
     void answerRun(const QString &key);
-    WarningNotice runNotice() const;
+    WarningNotice runNotice(ActionKind action, const QDateTime &firesAt) const;
     void askBlockers(ActionKind action);
 
     void showAlarmWarning();
