@@ -14,7 +14,8 @@ window manager and a tray host, each case in a fresh Wine prefix.
     windows_test.py poweroff PATH-TO-Veltrano-setup.exe
         A one-minute countdown to "关机" from the command line (--action 关机 --in 1m --start,
         as a shortcut or a script gives it) calls ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE |
-        EWX_POWEROFF) 60 s after the run started, on the program's own clock (within 0.1 s), and
+        EWX_POWEROFF) 60 s after the run started (its warning window shows at once, with its two
+        buttons read back by OCR), on the program's own clock (within 0.1 s), and
         within 1 s of 60 s after the run's start reached this script. Wine answers by
         starting its own `wineboot --kill --shutdown`, which ends every process of the prefix:
         the program ends. Wine's traces (relay of ExitWindowsEx, +process) show both.
@@ -185,6 +186,24 @@ def start_countdown_run(case, action, env=None):
     return started
 
 
+def check_warning(case):
+    """A run with a minute left warns at once: the warning window, titled for its action, with
+    its two buttons (read back by OCR)."""
+    found = wait_until(20, lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Veltrano - 即将关机$",
+                                       check=False).stdout.split(), 0.2)
+    if not case.check(found, "the warning window shows"):
+        return
+    shot = os.path.join(os.getcwd(), f"{case.name}-warning.png")
+
+    def legible():
+        if run("import", "-window", found[0], shot, check=False).returncode != 0:
+            return None
+        text = screen_text.read(shot)
+        return text if "推迟10分钟" in text and "取消" in text else None
+    text = wait_until(15, legible, 0.5)
+    case.check(text, f"its buttons read 推迟10分钟 and 取消 (saved: {shot})")
+
+
 def poweroff(case):
     # Wine's relay trace of the one call, and its process trace, which names what Wine starts.
     case.boot()
@@ -193,7 +212,8 @@ def poweroff(case):
     # The program's own marks: when its run started and when it performed the action, on its
     # own clock, so that a process that Wine runs slowly under load is not taken for a late call.
     started = start_countdown_run(case, "关机", {"WINEDEBUG": "+relay,+process"})
-    if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50):
+    check_warning(case)
+    if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50 - (time.time() - started[0])):
         raise CaseFailed("ExitWindowsEx called 10 s or more before the deadline")
     call = case.wait_output(r"Call user32\.ExitWindowsEx\(", 35)
     if not call:
