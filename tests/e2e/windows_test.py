@@ -26,7 +26,9 @@ window manager and a tray host, each case in a fresh Wine prefix.
         One copy per session over the user's local socket: with the installed program running,
         a second launch with --action 锁定 --in 90m --start hands them to it and exits 0 (one
         window of the program); --status names 锁定 and about 01:30:00 left; a forwarded --start
-        during the run exits 2; --cancel stops it and --status then says nothing is scheduled.
+        during the run exits 2; --postpone 10m moves it to about 01:40:00 left and --postpone 25h
+        exits 2 naming the 24-hour bound; --cancel stops it and --status then says nothing is
+        scheduled.
     windows_test.py race PATH-TO-Veltrano-setup.exe
         5 rounds of two and 3 of four launches at the same instant (plain + plain, plain +
         options, options + options, in turn): exactly one veltrano.exe stays, the others end
@@ -286,12 +288,18 @@ def single(case):
     case.check(status == 0 and "锁定" in out and left, f"--status: {status}, {out!r}")
     status, _, err = later("--in", "5m", "--start")
     case.check(status == 2 and "already running" in err, f"--start during the run: {status} {err[-200:]!r}")
+    status, _, err = later("--postpone", "10m")
+    case.check(status == 0, f"--postpone 10m: status {status} {err[-200:]!r}")
+    status, out, _ = later("--status")
+    case.check(status == 0 and re.search(r"01:(39:[0-5]\d|40:00) left", out), f"then --status: {status}, {out!r}")
+    status, _, err = later("--postpone", "25h")
+    case.check(status == 2 and "24 hours" in err, f"--postpone 25h: status {status} {err[-200:]!r}")
     status, _, _ = later("--cancel")
     case.check(status == 0, f"--cancel: status {status}")
     status, out, _ = later("--status")
     case.check(status == 0 and out == "Nothing is scheduled.", f"then --status: {status}, {out!r}")
     case.check(case.alive(), "the first copy runs on")
-    return "a second launch reaches the first over the local socket; status and cancel answer"
+    return "a second launch reaches the first over the local socket; status, postpone and cancel answer"
 
 
 OPTIONS = ["--action", "关机", "--in", "30m", "--start", "--hidden"]
