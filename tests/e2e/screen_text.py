@@ -35,24 +35,64 @@ PASSES = (
 )
 
 
-def read(image, crop=None):
-    """All that the passes read in image (a file ImageMagick opens), optionally only in
-    crop = (x, y, width, height); one line per pass, without spaces."""
+SCALE = 3
+
+
+def _passes(image, crop, output=()):
+    """Each pass's tesseract output on image (optionally only its crop), in turn."""
     if not shutil.which("tesseract"):
         raise RuntimeError("tesseract is missing (scripts/install-deps.sh installs tesseract-ocr)")
     region = [] if crop is None else ["-crop", "{2}x{3}+{0}+{1}".format(*crop), "+repage"]
-    texts = []
     with tempfile.TemporaryDirectory(prefix="veltrano-ocr-") as work:
         for name, treatment, language, mode in PASSES:
             scaled = os.path.join(work, name + ".png")
-            subprocess.run(["convert", image, *region, "-colorspace", "Gray", "-resize", "300%",
-                            *treatment, scaled], check=True, capture_output=True)
-            result = subprocess.run(["tesseract", scaled, "-", "-l", language, "--psm", mode],
-                                    capture_output=True, text=True)
+            subprocess.run(["convert", image, *region, "-colorspace", "Gray",
+                            "-resize", f"{SCALE * 100}%", *treatment, scaled],
+                           check=True, capture_output=True)
+            result = subprocess.run(["tesseract", scaled, "-", "-l", language, "--psm", mode,
+                                     *output], capture_output=True, text=True)
             if result.returncode != 0:
                 raise RuntimeError("tesseract failed: " + result.stderr.strip())
-            texts.append(_normalised(result.stdout))
-    return "\n".join(texts)
+            yield result.stdout
+
+
+def read(image, crop=None):
+    """All that the passes read in image (a file ImageMagick opens), optionally only in
+    crop = (x, y, width, height); one line per pass, without spaces."""
+    return "\n".join(_normalised(text) for text in _passes(image, crop))
+
+
+def _characters(tsv):
+    """(character, left, right, top, bottom) of each character tesseract read (its tsv output),
+    in reading order; a word's characters share its box evenly."""
+    found = []
+    for line in tsv.splitlines()[1:]:
+        fields = line.split("\t")
+        word = _normalised(fields[-1]) if len(fields) == 12 and fields[0] == "5" else ""
+        if word:
+            x, y, w, h = (int(v) / SCALE for v in fields[6:10])
+            found += [(c, x + w * i / len(word), x + w * (i + 1) / len(word), y, y + h)
+                      for i, c in enumerate(word)]
+    return found
+
+
+def locate(image, wanted, crop=None):
+    """The centre of each of the wanted texts in image (or its crop), in the image's
+    coordinates, from the first pass that read it; None for one that no pass read."""
+    places = dict.fromkeys(wanted)
+    for tsv in _passes(image, crop, ["tsv"]):
+        characters = _characters(tsv)
+        text = "".join(c[0] for c in characters)
+        for w in wanted:
+            at = text.find(w)
+            if places[w] is None and at >= 0:
+                part = characters[at:at + len(w)]
+                x = (min(c[1] for c in part) + max(c[2] for c in part)) / 2
+                y = (min(c[3] for c in part) + max(c[4] for c in part)) / 2
+                places[w] = (round(x) + (crop or (0, 0))[0], round(y) + (crop or (0, 0))[1])
+        if all(places.values()):
+            break
+    return places
 
 
 def missing(text, wanted=MAIN_WINDOW_TEXTS):
