@@ -26,6 +26,10 @@ def _normalised(text):
     return re.sub(r"[Oo](?=[0-9:])|(?<=[0-9:])[Oo]", "0", text)
 
 
+# Tesseract's OpenMP threads wait by spinning: four readings at once on four cores took over a
+# minute instead of 0.8 s. One thread each keeps cases that read the screen side by side fair.
+ONE_THREAD = {**os.environ, "OMP_THREAD_LIMIT": "1"}
+
 # (name, ImageMagick treatment after the 3x grey scale-up, tesseract language, page mode)
 PASSES = (
     ("plain", [], "chi_sim", "3"),
@@ -50,7 +54,7 @@ def _passes(image, crop, output=()):
                             "-resize", f"{SCALE * 100}%", *treatment, scaled],
                            check=True, capture_output=True)
             result = subprocess.run(["tesseract", scaled, "-", "-l", language, "--psm", mode,
-                                     *output], capture_output=True, text=True)
+                                     *output], capture_output=True, text=True, env=ONE_THREAD)
             if result.returncode != 0:
                 raise RuntimeError("tesseract failed: " + result.stderr.strip())
             yield result.stdout
