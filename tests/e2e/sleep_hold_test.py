@@ -59,7 +59,7 @@ def start_program(case, clock, args):
 
 
 def launch(case, clock, *args):
-    """A later launch, handed to the running copy; its status."""
+    """A later launch, which hands its arguments to the running copy and answers 0."""
     result = run(case.exe, *args, check=False, env={**case.env, **clock.env(case.exe)}, timeout=30)
     case.check(result.returncode == 0, f"veltrano {' '.join(args)}: status {result.returncode}"
                f" {result.stderr.strip()[-200:]!r}")
@@ -71,13 +71,11 @@ def run_started(case, logind, method, count):
         raise CaseFailed(f"the run did not start: no {method} on the bus")
 
 
-def fire(case, clock, logind, method):
-    """Moves the program's clock to just before TARGET; the moment logind logged method."""
+def fire(clock, logind, method):
+    """Moves the program's clock to just before TARGET and waits for logind to log method."""
     due = clock.shift_to(TARGET.timestamp(), time.time() + 3)
-    calls = wait_until(due + 10 - time.time(), lambda: calls_of(logind, method), 0.02)
-    if not calls:
+    if not wait_until(due + 10 - time.time(), lambda: calls_of(logind, method), 0.02):
         raise CaseFailed(f"no {method} within 10 s of the target")
-    return calls[0]
 
 
 # ---- gnome-session -----------------------------------------------------------------------------
@@ -126,7 +124,7 @@ def gnome_session(case):
     launch(case, clock, "--action", "关机", "--at", TARGET.strftime("%H:%M"), "--start")
     run_started(case, logind, "CanPowerOff", 2)
     case.check(wait_until(10, suspend_held, 0.05), "an at-time run handed to the running copy holds it again")
-    fire(case, clock, logind, "PowerOff")
+    fire(clock, logind, "PowerOff")
     case.check(wait_until(5, lambda: not suspend_held(), 0.05),
                "the run fired (PowerOff logged) and let it go: IsInhibited(4) is false")
     case.check(case.alive(), "the program is still running")
@@ -162,11 +160,12 @@ def start_xfce_power_manager(case):
     /run/systemd/seats exists, else through `pkexec xfce4-pm-helper`: it runs in a mount
     namespace of its own where that folder exists and both programs are a recording stand-in,
     so that nothing it does can reach the machine."""
+    system, session = case.system_bus(), case.session_bus()
     case.spawn_daemon([UPOWERD], "upowerd.out")
-    if not wait_until(15, lambda: case.system_bus().name_has_owner("org.freedesktop.UPower"), 0.05):
+    if not wait_until(15, lambda: system.name_has_owner("org.freedesktop.UPower"), 0.05):
         raise CaseFailed("upowerd did not take org.freedesktop.UPower on the private system bus")
     case.spawn_daemon([xfconfd()], "xfconfd.out")
-    if not wait_until(15, lambda: case.session_bus().name_has_owner("org.xfce.Xfconf"), 0.05):
+    if not wait_until(15, lambda: session.name_has_owner("org.xfce.Xfconf"), 0.05):
         raise CaseFailed("xfconfd did not take org.xfce.Xfconf")
     helper_log = os.path.join(case.work, "helpers.log")
     stand_in = os.path.join(case.work, "helper-stand-in")
@@ -183,7 +182,7 @@ def start_xfce_power_manager(case):
         unshare[1:1] = ["--user", "--map-root-user"]
     manager = case.spawn_daemon([*unshare, "sh", "-c", guard, "guard", stand_in], "xfce4-power-manager.out")
     if not wait_until(15, lambda: manager.poll() is not None
-                      or case.session_bus().name_has_owner("org.freedesktop.PowerManagement"), 0.05) \
+                      or session.name_has_owner("org.freedesktop.PowerManagement"), 0.05) \
             or manager.poll() is not None:
         raise CaseFailed(f"xfce4-power-manager did not take org.freedesktop.PowerManagement"
                          f" (status {manager.poll()})")
@@ -229,7 +228,7 @@ def logind_suspend(case):
     start_program(case, clock, ["--action", "睡眠", "--at", TARGET.strftime("%H:%M"), "--start"])
     run_started(case, logind, "CanSuspend", 1)
     check_idle_lock_taken(case)
-    fire(case, clock, logind, "Suspend")
+    fire(clock, logind, "Suspend")
     seen = wait_until(5, lambda: [line for _, line in case.logged_calls(logind, HELD_AT_SUSPEND)], 0.05)
     case.check(seen == [f"{HELD_AT_SUSPEND} []"],
                f"the idle lock was let go before Suspend reached logind ({seen or 'nothing written'})")
