@@ -12,9 +12,9 @@ own clock (libfaketime), moved on so that they fire seconds after they start.
         again and lets it go when its PowerOff reaches logind.
     sleep_hold_test.py xfce PATH-TO-veltrano
         xfce4-power-manager 4.18 with xfconfd and the real upowerd on the private system bus:
-        a run takes logind's idle lock, not the power manager's own inhibition (which the
-        manager crashed on when it was let go), and --cancel lets it go; the power manager runs
-        on and never started its helper.
+        a run takes logind's idle lock, not the power manager's own inhibition (the manager
+        crashes when a holder ends, and at times when it is let go), and --cancel lets it go;
+        the power manager runs on and never started its helper.
     sleep_hold_test.py logind-suspend PATH-TO-veltrano
         Neither runs: an at-time run to 睡眠 takes logind's idle lock, and lets it go before its
         Suspend reaches logind (the stand-in's Suspend writes the locks held when it is called).
@@ -205,7 +205,7 @@ def xfce(case):
     launch(case, clock, "--cancel")
     locks = ask_until(10, lambda: logind_locks(case), lambda locks: not locks)
     case.check(not locks, f"--cancel lets the idle lock go ({locks or 'none left'})")
-    # The manager crashed within a second of an inhibition let go.
+    # The manager crashed within a second of an inhibition's end.
     time.sleep(2)
     case.check(manager.poll() is None, f"xfce4-power-manager runs on (status {manager.poll()})")
     helpers = open(helper_log, encoding="utf-8").read().strip() if os.path.exists(helper_log) else ""
