@@ -775,7 +775,7 @@ def fmt_record(record):
 
 # Start-up milestones of the program's own trace, in order, and those of a firing.
 PHASES = ('main', 'application', 'services', 'window', 'shown', 'exposed')
-FIRING_MARKS = ('firing-tick', 'action', 'call-queued')
+FIRING_MARKS = ('firing-tick', 'hold-let-go', 'action', 'call-queued')
 
 FIGURES = [
     # key, label, unit, applies to
@@ -897,16 +897,18 @@ def write_report(bench, out_md, out_png, meta):
 
     lines += ['## Firing, inside the program', '',
               'Each run, from the program\'s own deadline (its armed timerfd): its trace marks (the firing '
-              'tick\'s start, `ExecuteAction`, the call handed to Qt D-Bus), the PowerOff message leaving its '
-              'socket (sendmsg by Qt\'s D-Bus thread, `perf trace -T`: kernel tracepoints, the program is '
-              'never stopped; perf\'s own clock brought to CLOCK_MONOTONIC by its offset, measured at each '
+              'tick\'s start, the run\'s idle lock let go, `ExecuteAction`, the call handed to Qt D-Bus), '
+              'the PowerOff message leaving its socket (sendmsg by Qt\'s D-Bus thread, `perf trace -T`: '
+              'kernel tracepoints, the program is never stopped; perf\'s own clock brought to CLOCK_MONOTONIC '
+              'by its offset, measured at each '
               f'firing: {triple(values(results, "veltrano", "perf_clock_offset_ms"))} ms), and the call seen '
               'by `dbus-monitor` (ms).', '',
-              '| Run | timer → tick | → ExecuteAction | → handed to Qt D-Bus | → left the socket | → bus monitor |',
-              '| --- | --- | --- | --- | --- | --- |']
+              '| Run | timer → tick | → idle lock let go | → ExecuteAction | → handed to Qt D-Bus '
+              '| → left the socket | → bus monitor |',
+              '| --- | --- | --- | --- | --- | --- | --- |']
     for number, rr in enumerate(results['veltrano'], 1):
-        cells = [rr.get(k) for k in ('fire_firing-tick_ms', 'fire_action_ms', 'fire_call-queued_ms',
-                                     'fire_sent_ms', 'fire_after_own_deadline_ms')]
+        cells = [rr.get(k) for k in ('fire_firing-tick_ms', 'fire_hold-let-go_ms', 'fire_action_ms',
+                                     'fire_call-queued_ms', 'fire_sent_ms', 'fire_after_own_deadline_ms')]
         lines.append(f'| {number} | ' + ' | '.join('—' if c is None else f'{c:.2f}' for c in cells) + ' |')
     lines.append('')
 

@@ -40,13 +40,15 @@ groups[checks]="clang libclang-rt-dev pkgconf desktop-file-utils appstream file 
 # pointer, grim takes screenshots), Xfce's panel on Xvfb, GNOME Shell with AppIndicator, and
 # LXQt's and MATE's panels on Xvfb (MATE's under its window manager marco, whose settings
 # schemas come with mate-settings-daemon-common), Cinnamon on Xvfb with the StatusNotifierItem
-# bridge its session starts, and Plasma's kded5 for its StatusNotifierWatcher. The warning's
-# notification on real notification servers: Xfce's, LXQt's, MATE's, and GNOME Shell's, which
-# its gjs helper serves (gjs is not pulled in by gnome-shell).
+# bridge its session starts, and Plasma's kded5 for its StatusNotifierWatcher; GNOME's session
+# manager and Xfce's power manager (with upower, its daemon) for the idle suspend a run holds off.
+# The warning's notification on real notification servers: Xfce's, LXQt's, MATE's, and GNOME
+# Shell's, which its gjs helper serves (gjs is not pulled in by gnome-shell).
 groups[linux-desktops]="mutter weston sway xwayland qt6-wayland wayvnc grim xfce4-panel xfwm4
     xfconf gnome-shell gnome-shell-extension-appindicator dconf-cli dconf-gsettings-backend
     lxqt-panel mate-panel marco mate-settings-daemon-common cinnamon xapp-sn-watcher kded5
-    gnome-session-bin xfce4-notifyd lxqt-notificationd mate-notification-daemon gjs"
+    gnome-session-bin xfce4-power-manager upower xfce4-notifyd lxqt-notificationd
+    mate-notification-daemon gjs"
 # The Windows build and its runner: MinGW-w64 and Wine; Qt for Windows is built from Debian's
 # source package with Qt's host tools; the installer is made with NSIS, the archive with zip.
 groups[windows-cross-build]="g++-mingw-w64-x86-64 wine wine64 qt6-base-dev-tools nsis zip"

@@ -18,7 +18,10 @@ window manager and a tray host, each case in a fresh Wine prefix.
         buttons read back by OCR), on the program's own clock (within 0.1 s), and
         within 1 s of 60 s after the run's start reached this script. Wine answers by
         starting its own `wineboot --kill --shutdown`, which ends every process of the prefix:
-        the program ends. Wine's traces (relay of ExitWindowsEx, +process) show both.
+        the program ends. Wine's traces (relay of ExitWindowsEx, +process) show both. From its
+        start the run keeps the system from sleeping on idle (SetThreadExecutionState with
+        ES_CONTINUOUS | ES_SYSTEM_REQUIRED, once) and lets go (ES_CONTINUOUS) just before
+        ExitWindowsEx.
     windows_test.py refused PATH-TO-Veltrano-setup.exe
         A one-minute countdown to "锁定" from the command line, which Wine refuses (LockWorkStation is not
         implemented there): the tray balloon, titled "Veltrano" (read back by OCR), tells the
@@ -26,9 +29,10 @@ window manager and a tray host, each case in a fresh Wine prefix.
     windows_test.py single PATH-TO-Veltrano-setup.exe
         One copy per session over the user's local socket: with the installed program running,
         a second launch with --action 锁定 --in 90m --start hands them to it and exits 0 (one
-        window of the program); --status names 锁定 and about 01:30:00 left; a forwarded --start
-        during the run exits 2; --postpone 10m moves it to about 01:40:00 left and --postpone 25h
-        exits 2 naming the 24-hour bound; --cancel stops it and --status then says nothing is
+        window of the program), whose run keeps the system from sleeping on idle; --status names
+        锁定 and about 01:30:00 left; a forwarded --start during the run exits 2; --postpone 10m
+        moves it to about 01:40:00 left and --postpone 25h exits 2 naming the 24-hour bound;
+        --cancel stops it and lets the system sleep again, and --status then says nothing is
         scheduled.
     windows_test.py race PATH-TO-Veltrano-setup.exe
         5 rounds of two and 3 of four launches at the same instant (plain + plain, plain +
@@ -56,6 +60,9 @@ import screen_text  # noqa: E402
 
 TOLERANCE_S = 0.1
 EWX_SHUTDOWN, EWX_FORCE, EWX_POWEROFF = 0x01, 0x04, 0x08
+ES_CONTINUOUS, ES_SYSTEM_REQUIRED = 0x80000000, 0x00000001
+# The calls Wine's relay trace shows (a name alone: whichever module exports it).
+RELAYED = "user32.ExitWindowsEx;SetThreadExecutionState"
 QUOTED_PATH = f'"{INSTALL_DIR}\\veltrano.exe"'
 
 
@@ -68,8 +75,10 @@ def shortcut(case):
     return found[0] if found else None
 
 
-def install_and_start(case, extra_env=None):
+def install_and_start(case, extra_env=None, relayed=False):
     case.boot()
+    if relayed:
+        case.reg_set(r"HKCU\Software\Wine\Debug", "RelayInclude", RELAYED)
     took = case.install()
     if not case.check(os.path.isfile(case.exe), f"the silent installer put the program in"
                       f" {INSTALL_DIR} ({took:.1f} s)"):
@@ -204,14 +213,29 @@ def check_warning(case):
     case.check(text, f"its buttons read 推迟10分钟 and 取消 (saved: {shot})")
 
 
+def execution_states(case):
+    """The flags of each SetThreadExecutionState call in Wine's relay trace, and the calls of
+    ExitWindowsEx, in the order the program made them (its window thread makes both)."""
+    calls = []
+    for _, line in case.output_lines():
+        if found := re.search(r"Call \w+\.SetThreadExecutionState\(([0-9a-f]+)\)", line):
+            calls.append(f"0x{int(found.group(1), 16):08x}")
+        elif re.search(r"Call user32\.ExitWindowsEx\(", line):
+            calls.append("ExitWindowsEx")
+    return calls
+
+
 def poweroff(case):
-    # Wine's relay trace of the one call, and its process trace, which names what Wine starts.
+    # Wine's relay trace of the power calls, and its process trace, which names what Wine starts.
     case.boot()
-    case.reg_set(r"HKCU\Software\Wine\Debug", "RelayInclude", "user32.ExitWindowsEx")
+    case.reg_set(r"HKCU\Software\Wine\Debug", "RelayInclude", RELAYED)
     case.install()
     # The program's own marks: when its run started and when it performed the action, on its
     # own clock, so that a process that Wine runs slowly under load is not taken for a late call.
     started = start_countdown_run(case, "关机", {"WINEDEBUG": "+relay,+process"})
+    held = wait_until(10, lambda: execution_states(case), 0.05)
+    case.check(held == [f"0x{ES_CONTINUOUS | ES_SYSTEM_REQUIRED:08x}"],
+               f"the run keeps the system from sleeping on idle: SetThreadExecutionState {held or 'not called'}")
     check_warning(case)
     if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50 - (time.time() - started[0])):
         raise CaseFailed("ExitWindowsEx called 10 s or more before the deadline")
@@ -231,6 +255,9 @@ def poweroff(case):
     delay = call[0] - started[0]
     case.check(abs(delay - 60.0) <= 1.0,
                f"ExitWindowsEx {delay:.3f} s after the run's start was written (60 s ± 1 s)")
+    calls = execution_states(case)[1:]
+    case.check(calls == [f"0x{ES_CONTINUOUS:08x}", "ExitWindowsEx"],
+               f"and lets it go before the action: SetThreadExecutionState, then ExitWindowsEx {calls}")
     flags = int(call[1].split("ExitWindowsEx(", 1)[1].split(",", 1)[0], 16)
     wanted = EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF
     case.check(flags == wanted, f"flags 0x{flags:02x} (EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF"
@@ -290,7 +317,7 @@ def refused(case):
 
 
 def single(case):
-    install_and_start(case)
+    install_and_start(case, {"WINEDEBUG": "+relay"}, relayed=True)
     exe = INSTALL_DIR + r"\veltrano.exe"
 
     def later(*args):
@@ -303,6 +330,9 @@ def single(case):
     windows = run("xdotool", "search", "--all", "--onlyvisible", "--name", "^Veltrano1\\.0$",
                   check=False).stdout.split()
     case.check(len(windows) == 1, f"one window of the program ({len(windows)})")
+    held = ask_until(10, lambda: execution_states(case), bool)
+    case.check(held == [f"0x{ES_CONTINUOUS | ES_SYSTEM_REQUIRED:08x}"],
+               f"the forwarded run keeps the system from sleeping on idle: SetThreadExecutionState {held}")
     status, out, _ = later("--status")
     left = re.search(r"01:(29:[0-5]\d|30:00) left", out)
     case.check(status == 0 and "锁定" in out and left, f"--status: {status}, {out!r}")
@@ -316,6 +346,8 @@ def single(case):
     case.check(status == 2 and "24 hours" in err, f"--postpone 25h: status {status} {err[-200:]!r}")
     status, _, _ = later("--cancel")
     case.check(status == 0, f"--cancel: status {status}")
+    calls = ask_until(10, lambda: execution_states(case), lambda calls: len(calls) > 1)
+    case.check(calls[1:] == [f"0x{ES_CONTINUOUS:08x}"], f"and lets it go: SetThreadExecutionState {calls[1:]}")
     status, out, _ = later("--status")
     case.check(status == 0 and out == "Nothing is scheduled.", f"then --status: {status}, {out!r}")
     case.check(case.alive(), "the first copy runs on")

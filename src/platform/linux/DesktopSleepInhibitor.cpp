@@ -3,6 +3,7 @@
 #include "DBusCall.h"
 #include "Log.h"
 #include "Logind.h"
+#include "Trace.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -147,6 +148,8 @@ void DesktopSleepInhibitor::letGo()
     }
     m_route = Route::None;
     m_cookie = 0;
+    // In the firing's trace: a sleep action's call must come after this.
+    TraceMark("hold-let-go");
 }
 
 } // namespace veltrano
