@@ -184,9 +184,9 @@ def tray_xembed(case):
     return "推迟10分钟 clicked in the X11 tray icon's menu"
 
 
-def snooze(case):
-    case.start_mock("logind")
-    case.start_pulseaudio()
+def ring_forwarded_alarm(case):
+    """The resident copy, on a clock of its own, rings a forwarded at-time alarm on the null sink
+    (the case's PulseAudio), and its clock is the real one again."""
     # A target 7 to 8 minutes ahead of the real clock; the program's clock then jumps to a few
     # seconds before it.
     now = datetime.datetime.now(ZoneInfo(ZONE))
@@ -198,12 +198,18 @@ def snooze(case):
     clock.shift_to(target.timestamp(), time.time() + 3)
     if not wait_until(30, case.playing_streams, 0.1):
         raise CaseFailed("the alarm did not ring on the null sink")
-    # Back to the real clock before the snooze arms its boot-clock timer: libfaketime moves an
+    # Back to the real clock before a snooze arms its boot-clock timer: libfaketime moves an
     # absolute timer of any clock by the wall clock's shift. The program reads the shift anew
     # when it next reads the clock (the --status).
     clock.shift(0)
     ringing, _ = launch(case, "--status")
     case.check("rings since" in ringing.stdout, f"--status: the alarm rings: {ringing.stdout.strip()!r}")
+
+
+def snooze(case):
+    case.start_mock("logind")
+    case.start_pulseaudio()
+    ring_forwarded_alarm(case)
 
     snoozed, _ = launch(case, "--snooze", "1m")
     snoozed_at = time.monotonic()

@@ -99,6 +99,39 @@ def locate(image, wanted, crop=None):
     return places
 
 
+# A control's caption, one line in the window font (12 px): the passes above read a push
+# button's frame and bevel as strokes ("取消" as "四", "推迟10分钟" as "挫迟10分钟"). Cropped to
+# the caption's dark strokes and 3 pixels round them, one line at these scales reads as drawn.
+CAPTION_SCALES = ("200%", "300%", "600%")
+
+
+def read_caption(image, rect):
+    """What the caption passes read of the one line of dark text inside rect = (x, y, width,
+    height) of image, such as a push button's face; one line per pass, without spaces."""
+    x, y, w, h = rect
+    # Inside the frame, then the box round the strokes darker than the face.
+    inner = ["-crop", f"{w - 4}x{h - 4}+{x + 2}+{y + 2}", "+repage"]
+    box = subprocess.run(["convert", image, *inner, "-colorspace", "Gray", "-threshold", "50%",
+                          "-format", "%@", "info:"], check=True, capture_output=True, text=True).stdout
+    match = re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", box.strip())
+    bw, bh, bx, by = (int(v) for v in match.groups()) if match else (w - 4, h - 4, 0, 0)
+    pad = 3
+    crop = [f"{bw + 2 * pad}x{bh + 2 * pad}+{x + 2 + bx - pad}+{y + 2 + by - pad}"]
+    texts = []
+    with tempfile.TemporaryDirectory(prefix="veltrano-ocr-") as work:
+        scaled = os.path.join(work, "caption.png")
+        for scale in CAPTION_SCALES:
+            subprocess.run(["convert", image, "-crop", *crop, "+repage", "-colorspace", "Gray",
+                            "-resize", scale, "-bordercolor", "white", "-border", "20", scaled],
+                           check=True, capture_output=True)
+            result = subprocess.run(["tesseract", scaled, "-", "-l", "chi_sim", "--psm", "7"],
+                                    capture_output=True, text=True)
+            if result.returncode != 0:
+                raise RuntimeError("tesseract failed: " + result.stderr.strip())
+            texts.append(_normalised(result.stdout))
+    return "\n".join(texts)
+
+
 def missing(text, wanted=MAIN_WINDOW_TEXTS):
     """The wanted texts that are not in text (as read())."""
     return [w for w in wanted if w not in text]
