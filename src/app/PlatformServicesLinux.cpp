@@ -3,9 +3,11 @@
 #include "DBusInstanceServer.h"
 #include "DesktopNotifier.h"
 #include "DesktopSleepInhibitor.h"
+#include "DesktopWarningNotifier.h"
 #include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
 #include "LinuxTrayHostWatch.h"
+#include "LogindActionBlockers.h"
 #include "ModuleSoundPlayer.h"
 #include "ScreenFrameFlasher.h"
 #include "SoundResources.h"
@@ -55,6 +57,9 @@ struct PlatformServices::Owned
     LinuxSystemActions actions;
     DesktopNotifier notifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
     DesktopSleepInhibitor sleepInhibitor{QStringLiteral(VELTRANO_APP_ID)};
+    DesktopWarningNotifier runWarningNotifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
+    DesktopWarningNotifier alarmWarningNotifier{QStringLiteral("Veltrano"), QStringLiteral(VELTRANO_APP_ID)};
+    LogindActionBlockers actionBlockers;
     LinuxTrayHostWatch trayHosts;
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
@@ -78,6 +83,9 @@ PlatformServices::PlatformServices()
     m_services.actions = &m_owned->actions;
     m_services.notifier = &m_owned->notifier;
     m_services.sleepInhibitor = &m_owned->sleepInhibitor;
+    m_services.runWarningNotifier = &m_owned->runWarningNotifier;
+    m_services.alarmWarningNotifier = &m_owned->alarmWarningNotifier;
+    m_services.actionBlockers = &m_owned->actionBlockers;
     m_services.trayHosts = &m_owned->trayHosts;
     // sway centres a floating window and gives it the focus, whatever the program asks.
     if (qEnvironmentVariableIsSet("SWAYSOCK"))

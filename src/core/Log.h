@@ -12,6 +12,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcActions)  // "veltrano.actions": a system action fa
 Q_DECLARE_LOGGING_CATEGORY(lcDisplay)  // "veltrano.display": what this display cannot do
 Q_DECLARE_LOGGING_CATEGORY(lcFonts)    // "veltrano.fonts": the built-in face
 Q_DECLARE_LOGGING_CATEGORY(lcInstance) // "veltrano.instance": the session's one copy
+Q_DECLARE_LOGGING_CATEGORY(lcNotify)   // "veltrano.notify": the warning's notification with buttons
 Q_DECLARE_LOGGING_CATEGORY(lcPower)    // "veltrano.power": holding off the idle suspend while a run waits
 Q_DECLARE_LOGGING_CATEGORY(lcSound)    // "veltrano.sound": the two sounds and their player
 Q_DECLARE_LOGGING_CATEGORY(lcTray)     // "veltrano.tray": the tray and its hosts

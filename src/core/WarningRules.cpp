@@ -48,6 +48,11 @@ QString WarningWokeText()
     return QStringLiteral("电脑在睡眠中错过了预定时间");
 }
 
+QString WarningBlockersText(ActionKind action)
+{
+    return QStringLiteral("可能阻止或推迟%1的程序：").arg(ActionListText(action));
+}
+
 QString AlarmWarningTitleText()
 {
     return QStringLiteral("Veltrano - 闹铃");

@@ -26,6 +26,7 @@ QString WarningTitleText(ActionKind action);                            // "Velt
 QString WarningSecondsText(ActionKind action, qint64 secondsLeft);      // "60秒后关机"
 QString WarningMomentText(ActionKind action, const QDateTime &firesAt); // "将于 12:30:00 关机"
 QString WarningWokeText();                                              // the machine slept past the deadline
+QString WarningBlockersText(ActionKind action);                         // "可能阻止或推迟关机的程序："
 QString AlarmWarningTitleText();                                        // "Veltrano - 闹铃"
 QString AlarmWarningText(const QDateTime &ringingSince);                // "闹铃 12:30 响起"
 

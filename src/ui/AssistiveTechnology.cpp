@@ -12,6 +12,23 @@ namespace veltrano {
 namespace {
 
 constexpr auto DecorationProperty = "veltranoDecoration";
+constexpr auto AlertProperty = "veltranoAlert";
+
+// A window of ours; an alert's role is read when asked, as Qt may make the interface before the
+// window's constructor has marked it.
+class ProgramWindow final : public QAccessibleWidget
+{
+public:
+    explicit ProgramWindow(QWidget *window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return widget()->property(AlertProperty).toBool() ? QAccessible::AlertMessage : QAccessible::Window;
+    }
+};
 
 // The application as Qt presents it, minus the windows marked as decoration.
 class ApplicationWithoutDecoration final : public QAccessibleApplication
@@ -58,7 +75,7 @@ QAccessibleInterface *applicationFactory(const QString &className, QObject *obje
     auto *widget = qobject_cast<QWidget *>(object);
     if (widget && widget->isWindow() && className.startsWith(QLatin1String("veltrano::"))
         && !widget->property(DecorationProperty).toBool())
-        return new QAccessibleWidget(widget, QAccessible::Window);
+        return new ProgramWindow(widget);
     return nullptr;
 }
 
@@ -98,6 +115,18 @@ void HideFromAssistiveTechnology(QWidget *window)
 {
     InstallAccessibleApplication();
     window->setProperty(DecorationProperty, true);
+}
+
+void PresentAsAlert(QWidget *window)
+{
+    InstallAccessibleApplication();
+    window->setProperty(AlertProperty, true);
+}
+
+void AnnounceAlert(QWidget *window)
+{
+    QAccessibleEvent event(window, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PressOnReturn(QAbstractButton *button)

@@ -13,6 +13,12 @@ void InstallAccessibleApplication();
 // Leaves a top-level window out of the list that assistive technology walks.
 void HideFromAssistiveTechnology(QWidget *window);
 
+// Presents a top-level window as an alert: its role, once it is shown, is AlertMessage.
+void PresentAsAlert(QWidget *window);
+
+// Tells assistive technology that the alert window has just come up.
+void AnnounceAlert(QWidget *window);
+
 // Return and Enter press the button while it has the focus, as Space already does.
 void PressOnReturn(QAbstractButton *button);
 

@@ -10,6 +10,7 @@
 #include "TaskbarPresence.h"
 #include "TrayIcon.h"
 #include "WakeTimer.h"
+#include "WarningPresenter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,6 +92,8 @@ TfShutDown1::TfShutDown1(const AppServices &services, QWidget *parent)
                                    {lblHour1, lblMinute1, lblSecond1, lblDedatetime1, lblShutDown1, rbtnStartOrStop1,
                                     ImageList1, sbStopOverSound1, RzTrayIcon1},
                                    m_services, this);
+    // After the run presenter: each tick and the alarm show in the main window first.
+    new WarningPresenter(*m_run, m_services, this);
     applyStoredLayout();
     connectHandlers();
     FormCreate();

@@ -17,9 +17,9 @@ moved on so that the target comes a few seconds later in real time.
         A one-minute countdown to "关机" while the wall clock jumps an hour forward and back:
         PowerOff handed over 60 s after the click (within 0.1 s), once. Meanwhile a second copy
         counts a minute down to "重启" and is frozen (SIGSTOP) from 10 s before its deadline to
-        5 s after it, standing in for a machine asleep (libfaketime cannot: with the boot clock faked the
-        program's boot-clock timer never fires, see FakeClock): Reboot comes at once after it
-        thaws, and once.
+        5 s after it, a process held up past its deadline (its boot and monotonic clocks move
+        alike, so this is no sleep of the machine; sleep_test.py has those): Reboot comes at
+        once after it thaws, and once.
     clock_test.py dst-spring PATH-TO-veltrano
     clock_test.py dst-autumn PATH-TO-veltrano
         Runs across a change of daylight-saving time in Europe/Berlin (see DST_CASES): the run

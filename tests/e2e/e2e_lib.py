@@ -171,6 +171,17 @@ class CaseFailed(Exception):
     pass
 
 
+def launch(case, *args, command=None, timeout=15):
+    """A later launch of the program (or command); returns (completed process, seconds it took)."""
+    begun = time.monotonic()
+    try:
+        result = subprocess.run(command or [case.exe, *args], capture_output=True, text=True,
+                                env=case.env, stdin=subprocess.DEVNULL, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise CaseFailed(f"the later launch {args} did not return within {timeout} s")
+    return result, time.monotonic() - begun
+
+
 def _faketime_library():
     # Debian keeps it in the multiarch folder: /usr/lib/<triplet>/faketime.
     found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
@@ -229,12 +240,7 @@ class FakeClock:
 
     def env(self, exe):
         """The environment that gives the program exe this clock."""
-        preload = [self.library]
-        # A sanitizer build wants its runtime first in the list.
-        for line in run("ldd", exe, check=False).stdout.splitlines():
-            if "libasan.so" in line and "=>" in line:
-                preload.insert(0, line.split("=>")[1].split("(")[0].strip())
-        env = {"LD_PRELOAD": " ".join(preload), "FAKETIME_TIMESTAMP_FILE": self.path,
+        env = {"LD_PRELOAD": preload_list(exe, self.library), "FAKETIME_TIMESTAMP_FILE": self.path,
                "FAKETIME_NO_CACHE": "1"}
         if not self.monotonic:
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
@@ -244,11 +250,126 @@ class FakeClock:
 
     @staticmethod
     def loaded_in(pid):
-        try:
-            with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as f:
-                return "libfaketime" in f.read()
-        except OSError:
-            return False
+        return library_loaded(pid, "libfaketime")
+
+
+def preload_list(exe, library):
+    """LD_PRELOAD for the program exe with library in it."""
+    preload = [library]
+    # A sanitizer build wants its runtime first in the list.
+    for line in run("ldd", exe, check=False).stdout.splitlines():
+        if "libasan.so" in line and "=>" in line:
+            preload.insert(0, line.split("=>")[1].split("(")[0].strip())
+    return " ".join(preload)
+
+
+def library_loaded(pid, name):
+    """Whether a library whose path holds name is mapped into the process pid."""
+    try:
+        with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as f:
+            return name in f.read()
+    except OSError:
+        return False
+
+
+def frozen(pid):
+    """Whether every thread of the process pid has stopped (SIGSTOP taken)."""
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/stat", encoding="ascii") as f:
+                # The state follows the command name, which may hold spaces and parentheses.
+                if f.read().rpartition(")")[2].split()[0] != "T":
+                    return False
+    except OSError:
+        return False
+    return True
+
+
+class SleepClock:
+    """A sleep of the machine as the program sees one, the machine itself never sleeping: the
+    shim tests/e2e/sleepshim (VELTRANO_SLEEP_SHIM names the built library), preloaded into the
+    program alone, moves its boot and wall clocks on by the seconds slept so far and leaves its
+    monotonic clock, which stops while a machine sleeps, as it is. A timerfd armed on a moved
+    clock is armed for the same moment of the real one.
+
+    sleep() freezes the program (SIGSTOP, as the kernel freezes tasks for a suspend), adds the
+    sleep to the file the shim reads, keeps it frozen until the timerfd of its next tick has
+    come due, and thaws it: the timer fires at once, as one whose moment passed in a sleep
+    does at the wake, and the program finds its boot and wall clocks a sleep ahead and its
+    monotonic clock only the freeze's fraction of a second.
+
+    What differs from a real wake: the kernel cancels a wall-clock timerfd armed with
+    TFD_TIMER_CANCEL_ON_SET when the machine wakes, as after a change of the wall clock; here
+    no clock is set, so such a timer fires at its real moment, on the next whole second at the
+    latest. Clocks the program reads through libc's gettimeofday, time and clock_gettime move;
+    a direct system call would not (the program and Qt make none for the clock).
+    """
+
+    def __init__(self, work):
+        self.library = os.environ.get("VELTRANO_SLEEP_SHIM", "")
+        if not os.path.isfile(self.library):
+            raise CaseFailed("VELTRANO_SLEEP_SHIM does not name the built libveltrano_sleepshim.so")
+        self.path = os.path.join(work, "slept")
+        self.slept = 0
+        self._write()
+
+    def _write(self):
+        temporary = self.path + ".new"
+        with open(temporary, "w", encoding="ascii") as f:
+            f.write(f"{self.slept}\n")
+        # Replaced whole: the program may read the file at any moment.
+        os.replace(temporary, self.path)
+
+    def env(self, exe):
+        """The environment that gives the program exe these clocks."""
+        return {"LD_PRELOAD": preload_list(exe, self.library), "VELTRANO_TEST_SLEEP_FILE": self.path}
+
+    @staticmethod
+    def loaded_in(pid):
+        return library_loaded(pid, "libveltrano_sleepshim")
+
+    @staticmethod
+    def boot_timer(pid):
+        """(expirations unread, armed) of the process pid's boot-clock timerfd; None if it has none."""
+        folder = f"/proc/{pid}/fdinfo"
+        for fd in os.listdir(folder):
+            try:
+                with open(os.path.join(folder, fd), encoding="ascii") as f:
+                    fields = dict(line.split(":", 1) for line in f if ":" in line)
+            except OSError:
+                continue
+            # CLOCK_BOOTTIME is 7; it_value is the time left, "(0, 0)" when disarmed.
+            if fields.get("clockid", "").strip() == "7":
+                armed = fields.get("it_value", "").replace(" ", "").strip() != "(0,0)"
+                return int(fields.get("ticks", "0")), armed
+        return None
+
+    def freeze_between_ticks(self, pid):
+        """Stops the process pid while its next tick is armed, not in the midst of a tick."""
+        for _ in range(5):
+            os.kill(pid, signal.SIGSTOP)
+            if not wait_until(5, lambda: frozen(pid), 0.01):
+                raise CaseFailed("the program did not stop on SIGSTOP within 5 s")
+            timer = self.boot_timer(pid)
+            if timer and (timer[0] > 0 or timer[1]):
+                return
+            os.kill(pid, signal.SIGCONT)
+            wait_until(2, lambda: (self.boot_timer(pid) or (0, False))[1], 0.01)
+        raise CaseFailed("the program's boot-clock timer was never armed when it stopped")
+
+    def sleep(self, proc, seconds):
+        """The machine sleeps seconds long under the running program proc; returns the real
+        moment of the wake (the thaw)."""
+        self.freeze_between_ticks(proc.pid)
+        self.slept += int(seconds)
+        self._write()
+        # Armed for the next whole second at the latest.
+        if not wait_until(2, lambda: self.boot_timer(proc.pid)[0] > 0, 0.01):
+            os.kill(proc.pid, signal.SIGCONT)
+            raise CaseFailed("the program's boot-clock timer did not come due within 2 s of the freeze")
+        woke = time.time()
+        os.kill(proc.pid, signal.SIGCONT)
+        return woke
 
 
 def run(*args, check=True, **kwargs):

@@ -43,7 +43,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_lib import CaseFailed, ask_until, calls_of, run_named_case, wait_until  # noqa: E402
+from e2e_lib import CaseFailed, ask_until, calls_of, launch, run_named_case, wait_until  # noqa: E402
 
 TOLERANCE_S = 0.1
 REFUSAL = "请输入正确的时间"
@@ -62,17 +62,6 @@ def start_resident(case, ignore_hangup=False, extra_env=None):
     # The name is taken once the window shows; a later launch needs it.
     if not wait_until(10, lambda: case.session_bus().name_has_owner("org.veltrano.Veltrano"), 0.05):
         raise CaseFailed("the resident did not take org.veltrano.Veltrano on the session bus")
-
-
-def launch(case, *args, command=None, timeout=15):
-    """A later launch; returns (completed process, seconds it took)."""
-    begun = time.monotonic()
-    try:
-        result = subprocess.run(command or [case.exe, *args], capture_output=True, text=True,
-                                env=case.env, stdin=subprocess.DEVNULL, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise CaseFailed(f"the later launch {args} did not return within {timeout} s")
-    return result, time.monotonic() - begun
 
 
 def veltrano_processes(case):

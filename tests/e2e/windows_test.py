@@ -14,7 +14,8 @@ window manager and a tray host, each case in a fresh Wine prefix.
     windows_test.py poweroff PATH-TO-Veltrano-setup.exe
         A one-minute countdown to "关机" from the command line (--action 关机 --in 1m --start,
         as a shortcut or a script gives it) calls ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE |
-        EWX_POWEROFF) 60 s after the run started, on the program's own clock (within 0.1 s), and
+        EWX_POWEROFF) 60 s after the run started (its warning window shows at once, with its two
+        buttons read back by OCR), on the program's own clock (within 0.1 s), and
         within 1 s of 60 s after the run's start reached this script. Wine answers by
         starting its own `wineboot --kill --shutdown`, which ends every process of the prefix:
         the program ends. Wine's traces (relay of ExitWindowsEx, +process) show both.
@@ -26,7 +27,9 @@ window manager and a tray host, each case in a fresh Wine prefix.
         One copy per session over the user's local socket: with the installed program running,
         a second launch with --action 锁定 --in 90m --start hands them to it and exits 0 (one
         window of the program); --status names 锁定 and about 01:30:00 left; a forwarded --start
-        during the run exits 2; --cancel stops it and --status then says nothing is scheduled.
+        during the run exits 2; --postpone 10m moves it to about 01:40:00 left and --postpone 25h
+        exits 2 naming the 24-hour bound; --cancel stops it and --status then says nothing is
+        scheduled.
     windows_test.py race PATH-TO-Veltrano-setup.exe
         5 rounds of two and 3 of four launches at the same instant (plain + plain, plain +
         options, options + options, in turn): exactly one veltrano.exe stays, the others end
@@ -183,6 +186,24 @@ def start_countdown_run(case, action, env=None):
     return started
 
 
+def check_warning(case):
+    """A run with a minute left warns at once: the warning window, titled for its action, with
+    its two buttons (read back by OCR)."""
+    found = wait_until(20, lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Veltrano - 即将关机$",
+                                       check=False).stdout.split(), 0.2)
+    if not case.check(found, "the warning window shows"):
+        return
+    shot = os.path.join(os.getcwd(), f"{case.name}-warning.png")
+
+    def legible():
+        if run("import", "-window", found[0], shot, check=False).returncode != 0:
+            return None
+        text = screen_text.read(shot)
+        return text if "推迟10分钟" in text and "取消" in text else None
+    text = wait_until(15, legible, 0.5)
+    case.check(text, f"its buttons read 推迟10分钟 and 取消 (saved: {shot})")
+
+
 def poweroff(case):
     # Wine's relay trace of the one call, and its process trace, which names what Wine starts.
     case.boot()
@@ -191,7 +212,8 @@ def poweroff(case):
     # The program's own marks: when its run started and when it performed the action, on its
     # own clock, so that a process that Wine runs slowly under load is not taken for a late call.
     started = start_countdown_run(case, "关机", {"WINEDEBUG": "+relay,+process"})
-    if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50):
+    check_warning(case)
+    if case.wait_output(r"Call user32\.ExitWindowsEx\(", 50 - (time.time() - started[0])):
         raise CaseFailed("ExitWindowsEx called 10 s or more before the deadline")
     call = case.wait_output(r"Call user32\.ExitWindowsEx\(", 35)
     if not call:
@@ -286,12 +308,18 @@ def single(case):
     case.check(status == 0 and "锁定" in out and left, f"--status: {status}, {out!r}")
     status, _, err = later("--in", "5m", "--start")
     case.check(status == 2 and "already running" in err, f"--start during the run: {status} {err[-200:]!r}")
+    status, _, err = later("--postpone", "10m")
+    case.check(status == 0, f"--postpone 10m: status {status} {err[-200:]!r}")
+    status, out, _ = later("--status")
+    case.check(status == 0 and re.search(r"01:(39:[0-5]\d|40:00) left", out), f"then --status: {status}, {out!r}")
+    status, _, err = later("--postpone", "25h")
+    case.check(status == 2 and "24 hours" in err, f"--postpone 25h: status {status} {err[-200:]!r}")
     status, _, _ = later("--cancel")
     case.check(status == 0, f"--cancel: status {status}")
     status, out, _ = later("--status")
     case.check(status == 0 and out == "Nothing is scheduled.", f"then --status: {status}, {out!r}")
     case.check(case.alive(), "the first copy runs on")
-    return "a second launch reaches the first over the local socket; status and cancel answer"
+    return "a second launch reaches the first over the local socket; status, postpone and cancel answer"
 
 
 OPTIONS = ["--action", "关机", "--in", "30m", "--start", "--hidden"]

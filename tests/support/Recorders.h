@@ -1,16 +1,20 @@
 #pragma once
 
+#include "ActionBlockers.h"
 #include "Notifier.h"
 #include "ScreenFlasher.h"
 #include "SleepInhibitor.h"
 #include "SoundPlayer.h"
 #include "SystemActions.h"
+#include "WarningNotifier.h"
 #include "WindowActivation.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace veltrano::test {
 
@@ -92,6 +96,52 @@ public:
     void notify(const QString &title, const QString &body) override { notices << title + u'|' + body; }
 
     QStringList notices;
+};
+
+// Records each warning notice shown and each close; press() is the user's click on a button.
+class RecordingWarningNotifier final : public WarningNotifier
+{
+public:
+    void show(const WarningNotice &notice) override
+    {
+        shown << notice;
+        open = true;
+    }
+    void close() override
+    {
+        ++closes;
+        open = false;
+    }
+    void press(const QString &key) { Q_EMIT answered(key); }
+
+    QList<WarningNotice> shown;
+    int closes = 0;
+    bool open = false;
+};
+
+// Records each question about what holds an action back and keeps it until answer().
+class RecordingBlockers final : public ActionBlockers
+{
+public:
+    void list(ActionKind action, QObject *context, std::function<void(const QStringList &)> done) override
+    {
+        asked << action;
+        m_pending.append({context, std::move(done)});
+    }
+    // Answers every open question, as a backend would: never to an asker that is gone.
+    void answer(const QStringList &blockers)
+    {
+        const auto pending = std::exchange(m_pending, {});
+        for (const auto &[context, done] : pending) {
+            if (context)
+                done(blockers);
+        }
+    }
+
+    QList<ActionKind> asked;
+
+private:
+    QList<std::pair<QPointer<QObject>, std::function<void(const QStringList &)>>> m_pending;
 };
 
 // Records each request to bring the window back, with the launch's activation, and brings it

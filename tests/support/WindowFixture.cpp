@@ -112,6 +112,9 @@ WindowFixture::WindowFixture(const WindowServices &given)
     services.executablePath = QCoreApplication::applicationFilePath();
     services.notifier = given.notifier ? given.notifier : &notifier;
     services.sleepInhibitor = &inhibitor;
+    services.runWarningNotifier = &runWarnings;
+    services.alarmWarningNotifier = &alarmWarnings;
+    services.actionBlockers = &blockers;
     services.trayHosts = given.trayHosts;
     services.autoStart = given.autoStart;
     services.run = &run;

@@ -110,6 +110,9 @@ public:
     RecordingActivation activation;
     RecordingNotifier notifier;
     RecordingInhibitor inhibitor;
+    RecordingWarningNotifier runWarnings;
+    RecordingWarningNotifier alarmWarnings;
+    RecordingBlockers blockers;
     NoticeCatcher notices;
 
     std::unique_ptr<TfShutDown1> window;

@@ -154,6 +154,16 @@ private:
         f->control<QSpinBox>("seHour1")->setValue(hours);
     }
     void press() { WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1")); }
+    // Between two cycles: the window system's events of the warning shown and hidden are taken
+    // in, as the program's event loop does, and the fixture forgets the cycle's warning (its
+    // records are the test's, not the program's).
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        f->runWarnings.shown.clear();
+        f->blockers.answer({});
+        f->blockers.asked.clear();
+    }
     void compare(const char *what, const Usage &first, const Usage &last)
     {
         Report(what, first, last);
@@ -181,6 +191,7 @@ void TestChurn::startStopCycles()
         QCOMPARE(f->stepSeconds(1), 1);
         press();
         QVERIFY(!f->running());
+        settle();
         if (cycle == 1)
             first = Measure(*f);
     }
@@ -197,6 +208,7 @@ void TestChurn::firedRuns()
         QVERIFY(f->running());
         QCOMPARE(f->advance(60'000), 60);
         QVERIFY(!f->running());
+        settle();
         if (run == 1)
             first = Measure(*f);
     }

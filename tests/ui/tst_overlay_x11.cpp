@@ -8,6 +8,7 @@
 #include "TfShutDown1.h"
 #include "TrayIcon.h"
 #include "TryMacros.h"
+#include "X11Tools.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -46,28 +47,6 @@ QRect serverGeometry(const QWidget &widget)
             values.insert(line.left(equals), line.mid(equals + 1).toInt());
     }
     return {values.value(u"X"_s), values.value(u"Y"_s), values.value(u"WIDTH"_s), values.value(u"HEIGHT"_s)};
-}
-
-// The window's _NET_WM_STATE as xprop prints it.
-QString netWmState(const QWidget &widget)
-{
-    const QString xprop = QStandardPaths::findExecutable(u"xprop"_s);
-    if (xprop.isEmpty())
-        return {};
-    QProcess process;
-    // The native window of this moment: the window system may have made a new one.
-    process.start(xprop, {u"-id"_s, QString::number(widget.windowHandle()->winId()), u"_NET_WM_STATE"_s});
-    if (!process.waitForFinished(10'000))
-        return {};
-    return QString::fromLatin1(process.readAllStandardOutput());
-}
-
-// Waits until the window manager has let go of a hidden window, as it has long before a
-// user's next double-click: it drops the window's states then, and a window shown again
-// before that could lose the states it sets.
-bool waitWithdrawn(const QWidget &widget)
-{
-    return QTest::qWaitFor([&] { return netWmState(widget).contains(u"not found"_s); }, 5'000);
 }
 
 } // namespace
@@ -158,24 +137,24 @@ void TestOverlayX11::overlayStaysOnTop()
     overlay.PaintRemaining(u"00:00:30"_s);
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-    TRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
-    QVERIFY(!netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
+    TRY_VERIFY(NetWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
+    QVERIFY(!NetWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
 
     overlay.MakeTopmost();
     QVERIFY(overlay.isVisible());
-    TRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
-    TRY_VERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
+    TRY_VERIFY(NetWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
+    TRY_VERIFY2(NetWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(NetWmState(overlay)));
     // Kept at its place.
     TRY_COMPARE_WITH_TIMEOUT(serverGeometry(overlay), expectedPlace(), 5000);
 
     // Hidden at a stop and shown by the next run: still above the others.
     overlay.hide();
-    QVERIFY(waitWithdrawn(overlay));
+    QVERIFY(WaitWithdrawn(overlay));
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-    TRY_VERIFY(netWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
+    TRY_VERIFY(NetWmState(overlay).contains(u"_NET_WM_STATE_ABOVE"_s));
     // Still kept off the taskbar.
-    QVERIFY2(netWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(netWmState(overlay)));
+    QVERIFY2(NetWmState(overlay).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(NetWmState(overlay)));
 }
 
 void TestOverlayX11::minimiseAndBack()
@@ -202,7 +181,7 @@ void TestOverlayX11::minimiseAndBack()
     QVERIFY(!window.isVisible());
     TRY_VERIFY(!window.windowHandle()->isExposed());
     if (!QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
-        QVERIFY(waitWithdrawn(window));
+        QVERIFY(WaitWithdrawn(window));
 
     Q_EMIT window.trayIcon()->leftDoubleClicked();
     QVERIFY(window.isVisible());
@@ -210,7 +189,7 @@ void TestOverlayX11::minimiseAndBack()
     TRY_COMPARE(serverGeometry(window).topLeft(), QPoint(400, 300));
     TRY_VERIFY(window.isActiveWindow());
     if (!QStandardPaths::findExecutable(u"xprop"_s).isEmpty())
-        TRY_VERIFY(netWmState(window).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
+        TRY_VERIFY(NetWmState(window).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
 }
 
 QTEST_MAIN(TestOverlayX11)
