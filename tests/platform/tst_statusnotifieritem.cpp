@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,6 +70,28 @@ public Q_SLOTS:
     void count_() { ++count; }
 };
 
+// A panel's watcher: it counts the registrations and can drop an item, as GNOME's extension
+// drops one whose first look-up failed.
+class Watcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+
+public:
+    QStringList registered;
+
+    void drop(QDBusConnection &bus, const QString &item)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            u"/StatusNotifierWatcher"_s, u"org.kde.StatusNotifierWatcher"_s, u"StatusNotifierItemUnregistered"_s);
+        signal << item;
+        bus.send(signal);
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString &service) { registered << service; }
+};
+
 } // namespace
 
 class TestStatusNotifierItem : public QObject
@@ -83,6 +106,7 @@ private Q_SLOTS:
     void menuLayoutAndClicks_data();
     void menuLayoutAndClicks();
     void withdrawnLeavesTheBus();
+    void droppedByTheWatcherRegistersAgain();
     void otherUserRefused_data();
     void otherUserRefused();
 
@@ -232,6 +256,40 @@ void TestStatusNotifierItem::withdrawnLeavesTheBus()
     m_item->offer();
     QVERIFY(m_item->serviceName() != name);
     QVERIFY(m_host.interface()->isServiceRegistered(m_item->serviceName()).value());
+}
+
+void TestStatusNotifierItem::droppedByTheWatcherRegistersAgain()
+{
+    Watcher watcher;
+    QVERIFY(m_host.registerObject(u"/StatusNotifierWatcher"_s, &watcher, QDBusConnection::ExportScriptableSlots));
+    QVERIFY(m_host.registerService(u"org.kde.StatusNotifierWatcher"_s));
+    const auto cleanup = qScopeGuard([this] {
+        m_host.unregisterService(u"org.kde.StatusNotifierWatcher"_s);
+        m_host.unregisterObject(u"/StatusNotifierWatcher"_s);
+    });
+    m_item->withdraw();
+    m_item->offer();
+    const QString name = m_item->serviceName();
+    QTRY_COMPARE(watcher.registered, QStringList{name});
+
+    // Another item dropped: nothing to do.
+    watcher.drop(m_host, u"org.kde.StatusNotifierItem-1-1"_s);
+    // Dropped while its name is still on the bus: registered again under that name, a few times
+    // at most.
+    watcher.drop(m_host, name);
+    QTRY_COMPARE(watcher.registered, QStringList(2, name));
+    watcher.drop(m_host, name + u"/StatusNotifierItem"_s);
+    QTRY_COMPARE(watcher.registered, QStringList(3, name));
+    watcher.drop(m_host, name);
+    QTRY_COMPARE(watcher.registered, QStringList(4, name));
+    const QByteArray given = "the panel's watcher keeps dropping the tray icon " + name.toUtf8();
+    QTest::ignoreMessage(QtWarningMsg, given.constData());
+    watcher.drop(m_host, name);
+    // The ordering of a host connection's messages: once this call is answered, the drops before
+    // it have reached the item.
+    QCOMPARE(call(ItemPath, Properties, u"Get"_s, {ItemInterface, u"Id"_s}).type(), QDBusMessage::ReplyMessage);
+    QCoreApplication::processEvents();
+    QCOMPARE(watcher.registered, QStringList(4, name));
 }
 
 void TestStatusNotifierItem::otherUserRefused_data()

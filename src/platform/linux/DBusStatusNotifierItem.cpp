@@ -23,6 +23,9 @@ const QString MenuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString IntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
 const QString AccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+constexpr int MaxReregistrations = 3;
 
 // a(iiay): ARGB32 in network byte order.
 struct IconPixmap
@@ -496,6 +499,8 @@ DBusStatusNotifierItem::DBusStatusNotifierItem(QDBusConnection bus, QObject *par
     , m_object(std::make_unique<StatusNotifierObject>(*this))
 {
     RegisterTypes();
+    m_bus.connect(WatcherService, WatcherPath, WatcherService, QStringLiteral("StatusNotifierItemUnregistered"), this,
+                  SLOT(onItemUnregistered(QString)));
 }
 
 DBusStatusNotifierItem::~DBusStatusNotifierItem()
@@ -568,17 +573,44 @@ void DBusStatusNotifierItem::offer()
         return;
     }
     m_name = name;
-    QDBusMessage registration = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisterStatusNotifierItem"));
-    registration << name;
+    m_reregistrations = 0;
+    registerWithWatcher(false);
+}
+
+void DBusStatusNotifierItem::registerWithWatcher(bool again)
+{
+    QDBusMessage registration = QDBusMessage::createMethodCall(WatcherService, WatcherPath, WatcherService,
+                                                               QStringLiteral("RegisterStatusNotifierItem"));
+    registration << m_name;
     registration.setAutoStartService(false);
     // Not waited for: the watcher may be a panel that is busy starting.
-    WhenFinished(m_bus.asyncCall(registration), this, [name](const QDBusPendingCall &call) {
-        if (call.isError())
+    WhenFinished(m_bus.asyncCall(registration), this, [name = m_name, again](const QDBusPendingCall &call) {
+        if (!call.isError())
+            return;
+        // A watcher that leaves drops its items first: the second registration may find it gone.
+        if (again)
+            qCDebug(lcTray, "the panel's watcher did not take the tray icon %s again: %s", qPrintable(name),
+                    qPrintable(call.error().message()));
+        else
             qCWarning(lcTray, "the panel's watcher refused the tray icon %s: %s", qPrintable(name),
                       qPrintable(call.error().message()));
     });
+}
+
+void DBusStatusNotifierItem::onItemUnregistered(const QString &item)
+{
+    // Watchers name an item by its bus name, some with its path after it.
+    if (!offered() || (item != m_name && !item.startsWith(m_name + QLatin1Char('/'))))
+        return;
+    // The name is still ours, so the watcher dropped a live item: GNOME's extension does when
+    // its own look-up of a new item races with the item's first answers, and its icon is gone
+    // for good. Registered again under the same name; a watcher that keeps dropping it is let be.
+    if (++m_reregistrations > MaxReregistrations) {
+        qCWarning(lcTray, "the panel's watcher keeps dropping the tray icon %s", qPrintable(m_name));
+        return;
+    }
+    qCDebug(lcTray, "the panel's watcher dropped the tray icon %s; registering it again", qPrintable(m_name));
+    registerWithWatcher(true);
 }
 
 void DBusStatusNotifierItem::withdraw()

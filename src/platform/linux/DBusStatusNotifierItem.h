@@ -32,8 +32,13 @@ public:
     // The bus name it is served under while offered.
     const QString &serviceName() const { return m_name; }
 
+private Q_SLOTS:
+    void onItemUnregistered(const QString &item);
+
 private:
     friend class StatusNotifierObject;
+
+    void registerWithWatcher(bool again);
 
     void emitSignal(const QString &path, const QString &interface, const QString &name,
                     const QVariantList &arguments = {});
@@ -43,6 +48,7 @@ private:
     std::unique_ptr<StatusNotifierObject> m_object;
     QString m_name;
     int m_offers = 0;
+    int m_reregistrations = 0;
 };
 
 } // namespace veltrano
