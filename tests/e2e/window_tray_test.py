@@ -65,11 +65,11 @@ def body(case):
     case.check(ended, "the close button ends the program")
     case.check(case.app.returncode == 0, f"exit status {case.app.returncode}")
     time.sleep(0.5)
-    # Asking whether the action is possible (Can...) at the start is fine, and so is holding off
-    # the idle suspend while the run waits (Inhibit); performing the action is not.
-    calls = [line.split(" ", 2)[1] for line in open(logind_log, encoding="utf-8")
-             if line.strip() and not line.split(" ", 2)[1].startswith("Can")
-             and line.split(" ", 2)[1] != "Inhibit"]
+    # Asking whether the action is possible (Can...) at the start is fine, and so are asking who
+    # holds it off (ListInhibitors, for the last minute's warning) and holding off the idle
+    # suspend while the run waits (Inhibit); performing the action is not.
+    methods = [line.split()[1] for line in open(logind_log, encoding="utf-8") if line.strip()]
+    calls = [m for m in methods if not m.startswith("Can") and m not in ("Inhibit", "ListInhibitors")]
     case.check(not calls, f"logind received no action call ({', '.join(calls) or 'none'})")
     # Without a desktop's session or power manager on the bus, logind's idle lock holds off
     # the idle suspend while the run waits.
