@@ -280,8 +280,10 @@ void TestStatusNotifierItem::droppedByTheWatcherRegistersAgain()
     QTRY_COMPARE(watcher.registered, QStringList(2, name));
     watcher.drop(m_host, name + u"/StatusNotifierItem"_s);
     QTRY_COMPARE(watcher.registered, QStringList(3, name));
-    watcher.drop(m_host, name);
-    QTRY_COMPARE(watcher.registered, QStringList(4, name));
+    for (int registrations = 4; registrations <= 6; ++registrations) {
+        watcher.drop(m_host, name);
+        QTRY_COMPARE(watcher.registered, QStringList(registrations, name));
+    }
     const QByteArray given = "the panel's watcher keeps dropping the tray icon " + name.toUtf8();
     QTest::ignoreMessage(QtWarningMsg, given.constData());
     watcher.drop(m_host, name);
@@ -289,7 +291,7 @@ void TestStatusNotifierItem::droppedByTheWatcherRegistersAgain()
     // it have reached the item.
     QCOMPARE(call(ItemPath, Properties, u"Get"_s, {ItemInterface, u"Id"_s}).type(), QDBusMessage::ReplyMessage);
     QCoreApplication::processEvents();
-    QCOMPARE(watcher.registered, QStringList(4, name));
+    QCOMPARE(watcher.registered, QStringList(6, name));
 }
 
 void TestStatusNotifierItem::otherUserRefused_data()

@@ -25,7 +25,8 @@ const QString IntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Int
 const QString AccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
-constexpr int MaxReregistrations = 3;
+// The extension's race, seen in a quarter of the starts on a loaded machine, can hit again.
+constexpr int MaxReregistrations = 5;
 
 // a(iiay): ARGB32 in network byte order.
 struct IconPixmap
