@@ -2,11 +2,15 @@
 
 #include <QObject>
 
+class QWindow;
+
 namespace veltrano {
 
+class StatusNotifierItem;
+
 // Whether a notification area is there to take the program's icon, and of which
-// kind. Qt looks for one only when the first icon is made, so the icon is made
-// (and made again) when this says a host has come.
+// kind; and the means to show an icon of either kind there. The icon follows the
+// hosts: made again, of the kind there now, whenever this says one came or went.
 class TrayHostWatch : public QObject
 {
     Q_OBJECT
@@ -33,14 +37,17 @@ public:
     // Waits, briefly, for the first answer; for a start that needs it before the
     // event loop runs.
     virtual void waitForAnswer() = 0;
-    // The kind of the icon Qt made last, read back from what it set up: Qt makes
-    // its own choice (Qt 6.4 once per process, 6.8 for each icon), which a host
-    // arriving at the same moment can sway.
-    virtual Kind kindMade() const = 0;
     // Whether an icon of that kind is drawn where the user can click it: docked in the X11
     // tray, or offered to a StatusNotifierItem host that is alive. Asked when it matters (the
     // minimise button): a tray docks an icon a moment after it is made.
     virtual bool shows(Kind kind) const = 0;
+    // The program's own StatusNotifierItem, served on the bus the hosts are watched on.
+    virtual StatusNotifierItem *item() = 0;
+    // Hands an icon's window to the X11 tray; false while there is none.
+    virtual bool dock(QWindow *icon) = 0;
+    // The X11 tray shows its icons' alpha channel; elsewhere an icon paints over the tray's
+    // own background.
+    virtual bool trayHasAlpha() const = 0;
 
 Q_SIGNALS:
     // A host came or went, or the first answer came; read present() again.

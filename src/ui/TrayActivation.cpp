@@ -15,9 +15,10 @@ struct Rule
 };
 
 // Every gesture not named here does nothing: a single click on an X11 tray, a
-// middle click anywhere. The X11 tray and Windows pop the menu up themselves.
+// middle click anywhere. Windows pops the menu up itself.
 constexpr std::array Rules{
     Rule{Kind::XEmbed, QSystemTrayIcon::DoubleClick, TrayResponse::ShowWindow},
+    Rule{Kind::XEmbed, QSystemTrayIcon::Context, TrayResponse::PopUpMenu},
     Rule{Kind::Native, QSystemTrayIcon::DoubleClick, TrayResponse::ShowWindow},
     Rule{Kind::StatusNotifierItem, QSystemTrayIcon::Trigger, TrayResponse::ShowWindow},
     Rule{Kind::StatusNotifierItem, QSystemTrayIcon::Context, TrayResponse::PopUpMenu},

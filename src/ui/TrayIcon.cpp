@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "TrayActivation.h"
+#include "XEmbedTrayIcon.h"
 
 #include <QAction>
 #include <QCursor>
@@ -37,14 +38,25 @@ TrayIcon::TrayIcon(TrayHostWatch *hosts, QObject *parent)
         // own.
         m_halfStep.start(500ms);
     });
-    m_otherKindOnly.setSingleShot(true);
-    m_otherKindOnly.setInterval(3s);
-    connect(&m_otherKindOnly, &QTimer::timeout, this, &TrayIcon::sayOtherKindOnly);
-    if (m_hosts)
+    if (m_hosts) {
         connect(m_hosts, &TrayHostWatch::changed, this, &TrayIcon::hostsChanged);
+        m_item = m_hosts->item();
+    }
+    if (m_item) {
+        connect(m_item, &StatusNotifierItem::activated, this,
+                [this] { onActivated(QSystemTrayIcon::Trigger, QCursor::pos()); });
+        connect(m_item, &StatusNotifierItem::secondaryActivated, this,
+                [this] { onActivated(QSystemTrayIcon::MiddleClick, QCursor::pos()); });
+        connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](const QPoint &place) {
+            // Hosts that know no place send (0, 0).
+            onActivated(QSystemTrayIcon::Context, place.isNull() ? QCursor::pos() : place);
+        });
+        connect(m_item, &StatusNotifierItem::entryClicked, this, &TrayIcon::entryClicked);
+    }
     const auto entry = [this](const QString &text, void (TrayIcon::*signal)()) {
         auto *action = new QAction(text, this);
         connect(action, &QAction::triggered, this, signal);
+        m_entries << action;
         return action;
     };
     m_postpone = entry(QStringLiteral("推迟10分钟"), &TrayIcon::postponeRequested);
@@ -53,6 +65,8 @@ TrayIcon::TrayIcon(TrayHostWatch *hosts, QObject *parent)
     m_stopAlarm = entry(QStringLiteral("停止闹铃"), &TrayIcon::stopAlarmRequested);
     m_showWindow = entry(QStringLiteral("显示主窗体"), &TrayIcon::leftDoubleClicked);
     m_quit = entry(QStringLiteral("退出"), &TrayIcon::quitRequested);
+    m_menu = std::make_unique<QMenu>();
+    syncMenu();
 }
 
 TrayIcon::~TrayIcon()
@@ -65,11 +79,11 @@ void TrayIcon::show()
     m_wanted = true;
     TrayHostWatch *hosts = m_hosts.data();
     if (!hosts) {
-        makeIcon();
+        makeIcon(Kind::Native);
         return;
     }
-    // Until the first answer the icon waits: made now, it could be made for a
-    // host that is not there, and Qt would stay with that choice.
+    // Until the first answer the icon waits: an X11 icon made now would stand beside the
+    // StatusNotifierItem made a moment later.
     if (hosts->answered())
         hostsChanged();
 }
@@ -85,7 +99,7 @@ void TrayIcon::waitForHosts()
     // A tray takes a new icon in a moment later, on its own: asked of the X server, which the
     // program need not serve meanwhile.
     const QDeadlineTimer deadline(2s);
-    while (m_icon && hosts->hosts(m_kind) && !hosts->shows(m_kind) && !deadline.hasExpired())
+    while (m_kind != Kind::None && hosts->hosts(m_kind) && !hosts->shows(m_kind) && !deadline.hasExpired())
         std::this_thread::sleep_for(20ms);
 }
 
@@ -96,10 +110,9 @@ void TrayIcon::hostsChanged()
         return;
     const Kind present = hosts->present();
     if (present == Kind::None) {
-        m_otherKindOnly.stop();
-        // A panel that hosts both kinds ends them one after the other: the icon may already
-        // have been dropped when its own kind went first.
-        if (m_icon || m_hadTray) {
+        // A panel that hosts both kinds ends them one after the other: the icon moved to the
+        // kind that stayed, and goes with it.
+        if (m_kind != Kind::None || m_hadTray) {
             Say("the system tray has gone; the tray icon will appear again when a tray starts");
             dropIcon();
         } else if (!m_saidNoTray) {
@@ -109,63 +122,51 @@ void TrayIcon::hostsChanged()
         m_hadTray = false;
         return;
     }
-    // An icon of a kind no tray here takes is made again: Qt 6.8 chooses anew for each icon
-    // (6.4 keeps the choice of the first one, and makes the same kind again).
-    if (m_icon && !(m_kind != Kind::None && hosts->hosts(m_kind)))
+    // The icon follows the hosts: a StatusNotifierItem wherever a host is registered, else an
+    // X11 icon. The old one goes before the new one comes, so that never two show.
+    if (m_kind != present) {
         dropIcon();
-    if (!m_icon) {
-        makeIcon();
-        // Qt made nothing any tray here takes (an X11 icon with no X11 tray). Made again when
-        // such a tray comes.
-        if (m_kind == Kind::None)
-            dropIcon();
+        makeIcon(present);
     }
-    if (m_kind != Kind::None && hosts->hosts(m_kind)) {
-        m_hadTray = true;
-        m_otherKindOnly.stop();
-        return;
-    }
-    // Only a tray of the other kind is here. A panel that comes back brings both kinds, one
-    // moment apart: said only if it stays so.
-    if (!m_saidOtherKind && !m_otherKindOnly.isActive())
-        m_otherKindOnly.start();
+    m_hadTray = m_hadTray || m_kind != Kind::None;
 }
 
-void TrayIcon::sayOtherKindOnly()
+void TrayIcon::makeIcon(Kind kind)
 {
-    const TrayHostWatch *hosts = m_hosts.data();
-    if (m_saidOtherKind || !hosts || hosts->present() == Kind::None || (m_kind != Kind::None && hosts->hosts(m_kind)))
+    switch (kind) {
+    case Kind::Native:
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        m_icon->setToolTip(m_shownHint);
+        m_icon->setContextMenu(m_menu.get());
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason, QCursor::pos()); });
+        m_icon->show();
+        break;
+    case Kind::XEmbed:
+        m_xembed = std::make_unique<XEmbedTrayIcon>(*m_hosts);
+        m_xembed->setToolTip(m_shownHint);
+        connect(m_xembed.get(), &XEmbedTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason, QCursor::pos()); });
+        // The tray left again before it could take the icon in.
+        if (!m_xembed->dock()) {
+            m_xembed.reset();
+            return;
+        }
+        break;
+    case Kind::StatusNotifierItem:
+        if (!m_item)
+            return;
+        m_item->setToolTip(m_shownHint);
+        m_item->offer();
+        if (!m_item->offered())
+            return;
+        break;
+    case Kind::None:
         return;
-    m_saidOtherKind = true;
-    // Qt keeps the kind it chose while the program runs, and chooses a StatusNotifierItem
-    // wherever a host is there (Qt 6.8: a watcher, host or none): a restart helps only where
-    // that is the kind here.
-    Say(hosts->present() == Kind::XEmbed
-            ? "the tray here shows only X11 tray icons, and Qt made Veltrano's icon "
-              "for a StatusNotifierItem host; the window stays up instead of hiding into the "
-              "tray until such a host starts"
-            : "the tray here shows only StatusNotifierItem icons, and Qt made "
-              "Veltrano's icon for an X11 tray; the window stays up instead of hiding into the "
-              "tray; restart Veltrano to show its icon there");
-}
-
-void TrayIcon::makeIcon()
-{
-    // A menu of its own for each icon: Qt ties the menu's exported copy to the
-    // icon it was first given to.
-    m_menu = std::make_unique<QMenu>();
+    }
+    m_kind = kind;
     syncMenu();
-
-    m_icon = std::make_unique<QSystemTrayIcon>();
-    if (m_index >= 0 && m_index < m_frames.size())
-        m_icon->setIcon(m_frames.at(m_index));
-    m_icon->setToolTip(m_shownHint);
-    m_icon->setContextMenu(m_menu.get());
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
-    m_icon->show();
-    // The gestures follow the icon Qt made, whatever host this program saw first.
-    const TrayHostWatch *hosts = m_hosts.data();
-    m_kind = hosts ? hosts->kindMade() : Kind::Native;
+    applyFrame();
 }
 
 void TrayIcon::setRunEntries(bool shown)
@@ -184,14 +185,20 @@ void TrayIcon::syncMenu()
 {
     if (!m_menu)
         return;
-    // Entries that do not apply are left out, not greyed: a host's exported copy shows
-    // exactly what the menu holds.
+    // Entries that do not apply are left out, not greyed: a host's copy shows exactly what the
+    // menu holds.
     QList<QAction *> wanted;
     if (m_runEntries)
         wanted << m_postpone << m_cancel;
     if (m_alarmEntries)
         wanted << m_snooze << m_stopAlarm;
     wanted << m_showWindow << m_quit;
+    if (m_item) {
+        QList<TrayMenuEntry> entries;
+        for (QAction *action : wanted)
+            entries << TrayMenuEntry{static_cast<int>(m_entries.indexOf(action)) + 1, action->text()};
+        m_item->setMenu(entries);
+    }
     if (m_menu->actions() == wanted)
         return;
     for (QAction *action : m_menu->actions())
@@ -202,21 +209,29 @@ void TrayIcon::syncMenu()
 void TrayIcon::dropIcon()
 {
     m_icon.reset();
-    m_menu.reset();
+    m_xembed.reset();
+    if (m_item)
+        m_item->withdraw();
     m_kind = Kind::None;
 }
 
-void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
+void TrayIcon::entryClicked(int id)
+{
+    // The menu held that entry when the host drew it; it may have changed since.
+    if (QAction *action = m_entries.value(id - 1); action && m_menu->actions().contains(action))
+        action->trigger();
+}
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason, const QPoint &place)
 {
     switch (ResponseToActivation(m_kind, reason)) {
     case TrayResponse::ShowWindow:
         Q_EMIT leftDoubleClicked();
         break;
     case TrayResponse::PopUpMenu:
-        // A host that asks for the menu instead of drawing the exported one gets it
-        // at the pointer.
-        if (m_menu)
-            m_menu->popup(QCursor::pos());
+        // The X11 tray's right click, or a host that asks for the menu instead of drawing
+        // its own copy.
+        m_menu->popup(place);
         break;
     case TrayResponse::Nothing:
         break;
@@ -226,8 +241,11 @@ void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)
 void TrayIcon::setFrames(const QList<QPixmap> &frames)
 {
     m_frames.clear();
-    for (const QPixmap &frame : frames)
+    m_frameImages.clear();
+    for (const QPixmap &frame : frames) {
         m_frames << QIcon(frame);
+        m_frameImages << frame.toImage();
+    }
     applyFrame();
 }
 
@@ -239,8 +257,14 @@ void TrayIcon::setIconIndex(int index)
 
 void TrayIcon::applyFrame()
 {
-    if (m_icon && m_index >= 0 && m_index < m_frames.size())
+    if (m_index < 0 || m_index >= m_frames.size())
+        return;
+    if (m_icon)
         m_icon->setIcon(m_frames.at(m_index));
+    if (m_xembed)
+        m_xembed->setIcon(m_frames.at(m_index));
+    if (m_item && m_kind == Kind::StatusNotifierItem)
+        m_item->setIcon(m_frameImages.at(m_index));
 }
 
 void TrayIcon::nextFrame()
@@ -277,14 +301,18 @@ void TrayIcon::setHint(const QString &hint)
     m_shownHint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (m_icon)
         m_icon->setToolTip(m_shownHint);
+    if (m_xembed)
+        m_xembed->setToolTip(m_shownHint);
+    if (m_item && m_kind == Kind::StatusNotifierItem)
+        m_item->setToolTip(m_shownHint);
 }
 
 bool TrayIcon::isAvailable() const
 {
-    // Asking Qt before a host is there would fix its choice of tray for good. An icon counts
-    // only where a tray draws it: a window hidden into an icon nobody shows has no way back.
+    // An icon counts only where a tray draws it: a window hidden into an icon nobody shows has
+    // no way back.
     if (const TrayHostWatch *hosts = m_hosts.data())
-        return m_icon && hosts->shows(m_kind);
+        return m_kind != Kind::None && hosts->shows(m_kind);
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
@@ -292,6 +320,8 @@ void TrayIcon::showBalloon(const QString &title, const QString &text)
 {
     if (m_icon)
         m_icon->showMessage(title, text, QSystemTrayIcon::Information);
+    if (m_xembed)
+        m_xembed->showMessage(title, text);
 }
 
 } // namespace veltrano

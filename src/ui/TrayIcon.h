@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StatusNotifierItem.h"
 #include "TrayHostWatch.h"
 
 #include <QIcon>
@@ -18,11 +19,15 @@ class QMenu;
 
 namespace veltrano {
 
+class XEmbedTrayIcon;
+
 // The notification-area icon: shown from start-up to exit, steps through its
 // frames while animated, carries a hint and a small menu, and reports the
-// user's gesture to show the window. The Qt icon is made when a tray host is
-// there, and made again whenever one comes back (a panel started after the
-// program, or restarted); frames, hint and menu carry over.
+// user's gesture to show the window. Of the kind the hosts there take: the
+// program's own StatusNotifierItem while a host is registered, else its own
+// X11 tray icon; made again whenever the hosts change (a panel started after
+// the program, or restarted); frames, hint and menu carry over. Where there is
+// no watch (Windows) it is Qt's icon.
 class TrayIcon final : public QObject
 {
     Q_OBJECT
@@ -61,7 +66,7 @@ public:
     void setRunEntries(bool shown);
     void setAlarmEntries(bool shown);
 
-    // The kind of icon Qt made (None while there is none, or Qt's is of no use).
+    // The kind of icon there is now (None while there is none).
     TrayHostWatch::Kind kind() const { return m_kind; }
 
 Q_SIGNALS:
@@ -77,13 +82,13 @@ Q_SIGNALS:
 
 private:
     void hostsChanged();
-    void sayOtherKindOnly();
-    void makeIcon();
+    void makeIcon(TrayHostWatch::Kind kind);
     void dropIcon();
-    void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void onActivated(QSystemTrayIcon::ActivationReason reason, const QPoint &place);
     void applyFrame();
     void syncMenu();
     void nextFrame();
+    void entryClicked(int id);
 
     QPointer<TrayHostWatch> m_hosts;
     std::unique_ptr<QMenu> m_menu;
@@ -96,20 +101,22 @@ private:
     QAction *m_quit = nullptr;
     bool m_runEntries = false;
     bool m_alarmEntries = false;
+    QList<QAction *> m_entries; // by id, less one
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    std::unique_ptr<XEmbedTrayIcon> m_xembed;
+    StatusNotifierItem *m_item = nullptr;
     TrayHostWatch::Kind m_kind = TrayHostWatch::Kind::None;
     bool m_wanted = false;
     bool m_saidNoTray = false;
     // A tray took an icon since the tray was last said to be gone or absent.
     bool m_hadTray = false;
-    bool m_saidOtherKind = false;
     QList<QIcon> m_frames;
+    QList<QImage> m_frameImages;
     int m_index = 0;
     QString m_hint;
     QString m_shownHint;
     bool m_animating = false;
     QTimer m_halfStep;
-    QTimer m_otherKindOnly;
 };
 
 } // namespace veltrano

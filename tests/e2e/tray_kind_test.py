@@ -5,8 +5,11 @@ its StatusNotifierItem host together while the program is busy: the program is h
 SIGSTOP while trayer and a stand-in watcher announcing a host come up, in either order, and
 released. In every round the host's Activate brings the hidden window back. The slow-watcher
 case: a watcher that owns its name 1.5 s before its object is there, then announces a host.
+The host-later case, as at log-on: an X11 tray first, the program's icon docked there, then a
+watcher with a host: the icon moves to a StatusNotifierItem within a second and leaves the X11
+tray; the watcher ends: the icon is docked again, and a double click brings the window back.
 
-    tray_kind_test.py xembed-first|sni-first|slow-watcher PATH-TO-veltrano
+    tray_kind_test.py xembed-first|sni-first|slow-watcher|host-later PATH-TO-veltrano
 """
 import os
 import signal
@@ -115,8 +118,50 @@ def slow_watcher(case):
     return "icon registered once the watcher's object was there"
 
 
+def docked(case):
+    return run("/usr/bin/python3", X11_PROBE, "docked-icons", "--pid", str(case.app.pid),
+               check=False).returncode == 0
+
+
+def hide_and_double_click(case):
+    """Hides the window with the minimise button and double-clicks the docked icon; returns
+    whether the window came back."""
+    icon = case.tray_icon()
+    case.click(MINIMIZE)
+    if not wait_until(5, lambda: not case.is_viewable(), 0.05):
+        raise CaseFailed("the minimise button did not hide the window")
+    case.double_click(icon)
+    return wait_until(5, case.is_viewable, 0.05)
+
+
+def host_later(case):
+    start_tray(case)
+    case.start_app()
+    case.check(hide_and_double_click(case), "an X11 icon first: its double click brought the window back")
+
+    log = "watcher.out"
+    watcher = start_watcher(case, log)
+    exported = wait_until(15, lambda: "exported" in log_lines(case, log) and time.monotonic(), 0.01)
+    if not exported:
+        raise CaseFailed("the stand-in watcher did not export its object")
+    # The host is registered as the object is exported.
+    registered = wait_until(5, lambda: registered_item(case, log) and time.monotonic(), 0.01)
+    if not registered:
+        raise CaseFailed("no StatusNotifierItem was registered once the host came")
+    moved = registered - exported
+    case.check(moved <= 1.0, f"the icon was registered with the watcher {moved:.2f} s after the host came")
+    case.check(wait_until(2, lambda: not docked(case), 0.05), "the X11 icon left the tray")
+    case.check(hide_and_activate(case, log), "the item's Activate brought the hidden window back")
+
+    stop(watcher)
+    case.check(wait_until(5, lambda: docked(case), 0.05), "the watcher gone, the icon is docked in the X11 tray again")
+    case.check(hide_and_double_click(case), "the double click on it brought the window back")
+    return f"moved to the StatusNotifierItem in {moved:.2f} s and back"
+
+
 if __name__ == "__main__":
     run_named_case({"xembed-first": lambda case: race(case, True),
                     "sni-first": lambda case: race(case, False),
-                    "slow-watcher": slow_watcher},
+                    "slow-watcher": slow_watcher,
+                    "host-later": host_later},
                    __doc__.splitlines()[-1].strip(), "e2e_tray_kind_")

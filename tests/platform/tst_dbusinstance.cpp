@@ -2,13 +2,10 @@
 // process of its own): the four methods with their D-Bus types, and a caller of another user
 // refused by the program itself (the test bus lets every user in). What every transport
 // promises (bounds, quitting, one claim) is tests/instance's contract.
+#include "BusCallers.h"
 #include "DBusInstanceServer.h"
 
 #include <QDBusConnection>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -17,6 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace veltrano;
+using namespace veltrano::test;
 
 Q_DECLARE_METATYPE(InstanceRequest)
 
@@ -24,16 +22,9 @@ namespace {
 
 const QString Name = u"org.veltrano.Veltrano"_s;
 
-struct Call
-{
-    int status = -1;
-    QString output;
-    QString error;
-};
-
 // gdbus against the test's session bus, run while the event loop serves; optionally as the
 // user nobody.
-Call gdbus(const QString &method, const QStringList &arguments = {}, bool asNobody = false)
+ProcessResult gdbus(const QString &method, const QStringList &arguments = {}, bool asNobody = false)
 {
     QStringList command{u"gdbus"_s,
                         u"call"_s,
@@ -44,20 +35,7 @@ Call gdbus(const QString &method, const QStringList &arguments = {}, bool asNobo
                         QLatin1String(InstanceObjectPath),
                         u"--method"_s,
                         QLatin1String(InstanceInterface) + u'.' + method};
-    command += arguments;
-    if (asNobody)
-        command = QStringList{u"setpriv"_s, u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"--"_s}
-            + command;
-    QProcess process;
-    process.start(command.takeFirst(), command);
-    if (!process.waitForStarted(5000))
-        return {};
-    // The event loop answers while gdbus waits.
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 15000))
-        process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(process.readAllStandardError()).trimmed()};
+    return RunServed(command + arguments, asNobody);
 }
 
 } // namespace
@@ -145,7 +123,7 @@ void TestDBusInstance::methods()
     QFETCH(InstanceRequest, request);
 
     m_requests.clear();
-    const Call call = gdbus(method, arguments);
+    const ProcessResult call = gdbus(method, arguments);
     QVERIFY2(call.status == 0, qPrintable(call.error));
     QCOMPARE(call.output, output);
     QCOMPARE(m_requests.size(), 1);
@@ -156,20 +134,15 @@ void TestDBusInstance::otherUserRefused()
 {
     if (::getuid() != 0)
         QSKIP("needs root to run gdbus as nobody");
-    // The bus's socket must be reachable for nobody: its folder is the test's own.
-    const QRegularExpressionMatch socket =
-        QRegularExpression(u"path=([^,;]+)"_s).match(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
-    QVERIFY(socket.hasMatch());
-    QFile folder(QFileInfo(socket.captured(1)).absolutePath());
-    QVERIFY(folder.setPermissions(folder.permissions() | QFileDevice::ExeOther | QFileDevice::ReadOther));
+    QVERIFY(OpenSessionBusToAllUsers());
 
     m_requests.clear();
     for (const QString &method : {u"Status"_s, u"Cancel"_s, u"Show"_s}) {
-        const Call call = gdbus(method, {}, true);
+        const ProcessResult call = gdbus(method, {}, true);
         QVERIFY2(call.status != 0, qPrintable(call.output));
         QVERIFY2(call.error.contains(u"org.veltrano.Veltrano1.Error.AccessDenied"_s), qPrintable(call.error));
     }
-    const Call apply = gdbus(u"Apply"_s, {u"['--in', '1m', '--start']"_s}, true);
+    const ProcessResult apply = gdbus(u"Apply"_s, {u"['--in', '1m', '--start']"_s}, true);
     QVERIFY2(apply.error.contains(u"AccessDenied"_s), qPrintable(apply.error));
     QVERIFY(m_requests.isEmpty());
 }

@@ -3,6 +3,7 @@
 // tray. The watcher comes only after the window, as a panel started after the program would,
 // later goes away and comes back. Everything a host does is done over D-Bus: Activate,
 // ContextMenu, the menu's Event "clicked", reading ToolTip.
+#include "BusCallers.h"
 #include "DBusMock.h"
 #include "LinuxTrayHostWatch.h"
 #include "RunModel.h"
@@ -301,23 +302,7 @@ void TestTrayStatusNotifier::toolTipCarriesTheRemainingTime()
     const auto toolTip = [this]() -> QString {
         const QDBusMessage reply = CallItem(m_item, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s,
                                             u"Get"_s, {ItemInterface, u"ToolTip"_s});
-        // (sa(iiay)ss): icon name, icon pixmaps, title, text.
-        const QDBusArgument tip = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
-        QString icon, title, text;
-        tip.beginStructure();
-        tip >> icon;
-        tip.beginArray();
-        while (!tip.atEnd()) {
-            int width = 0, height = 0;
-            QByteArray pixels;
-            tip.beginStructure();
-            tip >> width >> height >> pixels;
-            tip.endStructure();
-        }
-        tip.endArray();
-        tip >> title >> text;
-        tip.endStructure();
-        return title + u'|' + text;
+        return ToolTipText(reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>());
     };
     WindowFixture::click(f->control<SkinButton>("rbtnStartOrStop1"));
     QVERIFY(f->running());

@@ -34,7 +34,7 @@ void TestTrayActivation::response_data()
     row("X11 tray double click", Kind::XEmbed, QSystemTrayIcon::DoubleClick, TrayResponse::ShowWindow);
     // The first click of a double click, and the tray's own menu.
     row("X11 tray single click", Kind::XEmbed, QSystemTrayIcon::Trigger, TrayResponse::Nothing);
-    row("X11 tray right click", Kind::XEmbed, QSystemTrayIcon::Context, TrayResponse::Nothing);
+    row("X11 tray right click", Kind::XEmbed, QSystemTrayIcon::Context, TrayResponse::PopUpMenu);
     row("Windows double click", Kind::Native, QSystemTrayIcon::DoubleClick, TrayResponse::ShowWindow);
     row("Windows single click", Kind::Native, QSystemTrayIcon::Trigger, TrayResponse::Nothing);
     row("no icon", Kind::None, QSystemTrayIcon::Trigger, TrayResponse::Nothing);

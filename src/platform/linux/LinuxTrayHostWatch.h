@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DBusStatusNotifierItem.h"
 #include "StatusNotifierHostWatch.h"
 #include "TrayHostWatch.h"
 #include "XEmbedTrayWatch.h"
@@ -19,12 +20,15 @@ public:
     bool hosts(Kind kind) const override;
     bool answered() const override;
     void waitForAnswer() override;
-    Kind kindMade() const override;
     bool shows(Kind kind) const override;
+    StatusNotifierItem *item() override { return &m_item; }
+    bool dock(QWindow *icon) override { return m_xembed.dock(icon); }
+    bool trayHasAlpha() const override { return m_xembed.trayHasAlpha(); }
 
 private:
     StatusNotifierHostWatch m_statusNotifier;
     XEmbedTrayWatch m_xembed;
+    DBusStatusNotifierItem m_item;
 };
 
 } // namespace veltrano

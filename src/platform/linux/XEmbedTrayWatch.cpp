@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <cstdint>
@@ -31,16 +32,6 @@ Display *QtDisplay()
 {
     const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->display() : nullptr;
-}
-
-// Qt's X11 tray icon is a window of its own, named after the widget that draws it.
-QWindow *QtTrayIconWindow()
-{
-    for (QWindow *window : QGuiApplication::allWindows()) {
-        if (window->objectName().startsWith(QLatin1String("QSystemTrayIconSys")))
-            return window;
-    }
-    return nullptr;
 }
 
 // A tray that hands its icons on as StatusNotifierItems (Plasma's proxy, LXQt's "System Tray")
@@ -94,7 +85,7 @@ XEmbedTrayWatch::~XEmbedTrayWatch()
 XEmbedTrayWatch::Docking XEmbedTrayWatch::docking() const
 {
     Display *display = QtDisplay();
-    const QWindow *icon = QtTrayIconWindow();
+    const QWindow *icon = m_icon.data();
     if (!display || !icon || !m_present)
         return Docking::Nowhere;
     auto window = static_cast<Window>(icon->winId());
@@ -120,6 +111,63 @@ XEmbedTrayWatch::Docking XEmbedTrayWatch::docking() const
         if (opacity != None && IsTransparent(display, window, opacity))
             return Docking::Proxied;
     }
+}
+
+bool XEmbedTrayWatch::dock(QWindow *icon)
+{
+    Display *display = QtDisplay();
+    const Window tray = display && m_selection ? XGetSelectionOwner(display, m_selection) : None;
+    if (!icon || tray == None)
+        return false;
+    m_icon = icon;
+    const auto window = static_cast<Window>(icon->winId());
+    // Where the icon's pixels have no alpha to show the tray through, the window takes its
+    // parent's background.
+    if (!trayHasAlpha())
+        XSetWindowBackgroundPixmap(display, window, ParentRelative);
+    constexpr long RequestDock = 0;
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = tray;
+    request.xclient.message_type = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = CurrentTime;
+    request.xclient.data.l[1] = RequestDock;
+    request.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, tray, False, NoEventMask, &request);
+    XFlush(display);
+    return true;
+}
+
+bool XEmbedTrayWatch::trayHasAlpha() const
+{
+    Display *display = QtDisplay();
+    const Window tray = display && m_selection ? XGetSelectionOwner(display, m_selection) : None;
+    if (tray == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_SYSTEM_TRAY_VISUAL", False);
+    VisualID visual = 0;
+    if (XGetWindowProperty(display, tray, property, 0, 1, False, XA_VISUALID, &type, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32 && count == 1)
+        visual = static_cast<VisualID>(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    if (!visual)
+        return false;
+    XVisualInfo wanted{};
+    wanted.visualid = visual;
+    int found = 0;
+    XVisualInfo *info = XGetVisualInfo(display, VisualIDMask, &wanted, &found);
+    const bool alpha = info && found > 0 && info->depth == 32;
+    if (info)
+        XFree(info);
+    return alpha;
 }
 
 bool XEmbedTrayWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

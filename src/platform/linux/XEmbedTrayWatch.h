@@ -2,6 +2,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 
 namespace veltrano {
 
@@ -22,8 +24,14 @@ public:
         Shown,   // taken into the tray's window, mapped and viewable
         Proxied, // taken in by a proxy that shows it only as a StatusNotifierItem
     };
-    // Where Qt's X11 tray icon is now.
+    // Where the icon last handed to dock() is now.
     Docking docking() const;
+    // Asks the tray to take the icon's window in (SYSTEM_TRAY_REQUEST_DOCK); false without a
+    // tray. The window is made ready for it: its background the tray's where the tray draws
+    // no alpha.
+    bool dock(QWindow *icon);
+    // The tray gives its icons a visual with an alpha channel (_NET_SYSTEM_TRAY_VISUAL).
+    bool trayHasAlpha() const;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -34,6 +42,7 @@ private:
     unsigned long m_selection = 0;
     int m_selectionEvent = -1;
     bool m_present = false;
+    QPointer<QWindow> m_icon;
 };
 
 } // namespace veltrano
