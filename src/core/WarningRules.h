@@ -35,6 +35,7 @@ QString PostponeButtonText();  // "推迟10分钟"
 QString CancelButtonText();    // "取消"
 QString SnoozeButtonText();    // "10分钟后再响"
 QString StopAlarmButtonText(); // "停止闹铃"
-inline constexpr qint64 WarningPostponeMinutes = 10;
+// What 推迟10分钟 and 10分钟后再响 add, in the warning and in the tray menu.
+inline constexpr qint64 PostponeButtonMinutes = 10;
 
 } // namespace veltrano

@@ -11,6 +11,7 @@
 #include "TrayIcon.h"
 #include "WakeTimer.h"
 #include "WarningPresenter.h"
+#include "WarningRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -396,7 +397,7 @@ void TfShutDown1::connectHandlers()
     connect(RzTrayIcon1, &TrayIcon::quitRequested, this, &TfShutDown1::rbtnClose1Click);
     connect(RzTrayIcon1, &TrayIcon::postponeRequested, this, &TfShutDown1::TrayPostponeClick);
     connect(RzTrayIcon1, &TrayIcon::cancelRequested, this, [this] { m_run->stop(); });
-    connect(RzTrayIcon1, &TrayIcon::snoozeRequested, this, [this] { m_run->snooze(TrayPostponeMinutes); });
+    connect(RzTrayIcon1, &TrayIcon::snoozeRequested, this, [this] { m_run->snooze(PostponeButtonMinutes); });
     connect(RzTrayIcon1, &TrayIcon::stopAlarmRequested, this, &TfShutDown1::sbStopOverSound1Click);
 
     connect(cbxShutdownItem1, &QComboBox::activated, this, &TfShutDown1::cbxShutdownItem1Change);

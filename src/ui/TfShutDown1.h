@@ -110,7 +110,6 @@ private:
     void sbStopOverSound1Click();
     // The tray menu's "推迟10分钟"; a refusal (more than the digits show) in a box.
     void TrayPostponeClick();
-    static constexpr qint64 TrayPostponeMinutes = 10;
     void connectActionReports();
     void reportActionFailure(ActionKind kind, const QString &reason);
     void reportActionUnavailable(ActionKind kind, const QString &reason);

@@ -6,6 +6,7 @@
 #include "RunModel.h"
 #include "ScheduleForm.h"
 #include "ScheduleRules.h"
+#include "WarningRules.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -30,7 +31,7 @@ void TfShutDown1::rbtnStartOrStop1Click()
 
 void TfShutDown1::TrayPostponeClick()
 {
-    if (m_run->postpone(TrayPostponeMinutes).status == CommandLineRefused)
+    if (m_run->postpone(PostponeButtonMinutes).status == CommandLineRefused)
         ShowNotice(this, PostponeBeyondDigitsNotice());
 }
 

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "TrayActivation.h"
+#include "WarningRules.h"
 #include "XEmbedTrayIcon.h"
 
 #include <QAction>
@@ -59,10 +60,10 @@ TrayIcon::TrayIcon(TrayHostWatch *hosts, QObject *parent)
         m_entries << action;
         return action;
     };
-    m_postpone = entry(QStringLiteral("推迟10分钟"), &TrayIcon::postponeRequested);
-    m_cancel = entry(QStringLiteral("取消"), &TrayIcon::cancelRequested);
-    m_snooze = entry(QStringLiteral("10分钟后再响"), &TrayIcon::snoozeRequested);
-    m_stopAlarm = entry(QStringLiteral("停止闹铃"), &TrayIcon::stopAlarmRequested);
+    m_postpone = entry(PostponeButtonText(), &TrayIcon::postponeRequested);
+    m_cancel = entry(CancelButtonText(), &TrayIcon::cancelRequested);
+    m_snooze = entry(SnoozeButtonText(), &TrayIcon::snoozeRequested);
+    m_stopAlarm = entry(StopAlarmButtonText(), &TrayIcon::stopAlarmRequested);
     m_showWindow = entry(QStringLiteral("显示主窗体"), &TrayIcon::leftDoubleClicked);
     m_quit = entry(QStringLiteral("退出"), &TrayIcon::quitRequested);
     m_menu = std::make_unique<QMenu>();

@@ -132,7 +132,7 @@ void WarningPresenter::answerRun(const QString &key)
     if (!m_run.isWarning())
         return;
     if (key == PostponeKey) {
-        if (m_run.postpone(WarningPostponeMinutes).status == CommandLineRefused)
+        if (m_run.postpone(PostponeButtonMinutes).status == CommandLineRefused)
             ShowNotice(m_runWindow.get(), PostponeBeyondDigitsNotice());
     } else if (key == CancelKey) {
         m_run.stop();
@@ -167,7 +167,7 @@ void WarningPresenter::answerAlarm(const QString &key)
     if (!m_run.isAlarmRinging())
         return;
     if (key == SnoozeKey)
-        m_run.snooze(WarningPostponeMinutes);
+        m_run.snooze(PostponeButtonMinutes);
     else if (key == StopKey)
         m_run.stopAlarm();
     else

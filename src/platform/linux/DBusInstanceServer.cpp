@@ -1,15 +1,13 @@
 #include "DBusInstanceServer.h"
 
+#include "CallerUidCheck.h"
 #include "DBusCall.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QTimer>
 
 #include <malloc.h>
-#include <unistd.h>
 
 namespace veltrano {
 
@@ -38,6 +36,7 @@ public:
     using QObject::QObject;
 
     InstanceServer::Handler handler;
+    CallerUidCheck *callers = nullptr;
     bool released = false;
 
 public Q_SLOTS:
@@ -103,8 +102,7 @@ private:
 
     bool callerIsThisUser()
     {
-        const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-        if (uid.isValid() && uid.value() == ::getuid())
+        if (callers->isThisUser(message()))
             return true;
         sendErrorReply(AccessDenied,
                        QStringLiteral("this Veltrano runs for another user; only its own user may "
@@ -156,6 +154,7 @@ void DBusInstanceServer::serve(Handler handler)
         return;
     if (!m_object) {
         m_object = new InstanceObject(this);
+        m_object->callers = new CallerUidCheck(m_bus, m_object);
         m_bus.registerObject(QLatin1String(InstanceObjectPath), m_object, QDBusConnection::ExportScriptableSlots);
     }
     m_object->handler = std::move(handler);

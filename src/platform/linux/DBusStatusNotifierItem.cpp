@@ -1,5 +1,7 @@
 #include "DBusStatusNotifierItem.h"
 
+#include "StatusNotifierWatcher.h"
+
 #include "CallerUidCheck.h"
 #include "DBusCall.h"
 #include "Log.h"
@@ -23,8 +25,6 @@ const QString MenuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString IntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
 const QString AccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
-const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 // The extension's race, seen in a quarter of the starts on a loaded machine, can hit again.
 constexpr int MaxReregistrations = 5;
 

@@ -1,5 +1,7 @@
 #include "StatusNotifierHostWatch.h"
 
+#include "StatusNotifierWatcher.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,9 +13,6 @@
 namespace veltrano {
 namespace {
 
-const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
-
 // Properties.Get straight to the watcher: no introspection, whose first answer
 // Qt keeps for the rest of the process (a watcher that owns its name before it
 // exports its object would then never seem to have a host). An absent watcher
@@ -22,7 +21,7 @@ QDBusMessage HostRegisteredQuestion()
 {
     QDBusMessage question = QDBusMessage::createMethodCall(
         WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    question << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    question << QString(WatcherService) << QStringLiteral("IsStatusNotifierHostRegistered");
     // Asking must not start a watcher.
     question.setAutoStartService(false);
     return question;
