@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
     // The run, which every entrance drives: the window, the tray, the overlay, later launches.
     AppServices services = platform.services();
     RunModel run(*services.clock, services.timer);
+    run.setConditionWatches(services.conditionWatches);
     services.run = &run;
     TfShutDown1 mainWindow(services);
     TfMessage1 overlay;

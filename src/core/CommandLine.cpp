@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "ConditionRules.h"
 #include "ScheduleRules.h"
 
 #include <QCommandLineOption>
@@ -70,6 +71,32 @@ struct Options
                              QStringLiteral("Start the schedule at once, as the start button does. If the window "
                                             "refuses it, its reason goes to standard error and the exit status is "
                                             "2.")};
+    QCommandLineOption whenExits{QStringLiteral("when-exits"),
+                                 QStringLiteral("Run out when a program ends: PID, one process by its id, or NAME, "
+                                                "every process of that executable's name (the run waits until none "
+                                                "is left)."),
+                                 QStringLiteral("PID|NAME")};
+    QCommandLineOption whenQuiet{QStringLiteral("when-quiet"),
+                                 QStringLiteral("Run out when the network's traffic (received and sent) stays below "
+                                                "RATE KB/s (1 KB = 1,024 bytes; 50, 50K or 2M) for the --for "
+                                                "duration, once traffic above it has been seen."),
+                                 QStringLiteral("RATE")};
+    QCommandLineOption forDuration{QStringLiteral("for"),
+                                   QStringLiteral("How long the network must stay quiet for --when-quiet, as --in "
+                                                  "takes it (1 minute to 24 hours)."),
+                                   QStringLiteral("DURATION")};
+    QCommandLineOption interfaceName{QStringLiteral("interface"),
+                                     QStringLiteral("Count only this network interface for --when-quiet (default: "
+                                                    "every physical interface)."),
+                                     QStringLiteral("NAME")};
+    QCommandLineOption whenIdle{QStringLiteral("when-idle"),
+                                QStringLiteral("Run out when nobody has used the keyboard or the mouse for "
+                                               "DURATION, as --in takes it (1 minute to 24 hours)."),
+                                QStringLiteral("DURATION")};
+    QCommandLineOption by{QStringLiteral("by"),
+                          QStringLiteral("With a condition: run out at TIME at the latest (as --at takes it), "
+                                         "also when the condition has not come."),
+                          QStringLiteral("TIME")};
     QCommandLineOption hidden{QStringLiteral("hidden"),
                               QStringLiteral("Start with the window hidden in the notification area (tray).")};
     QCommandLineOption status{QStringLiteral("status"),
@@ -151,30 +178,89 @@ std::optional<CountdownInput> parseDuration(const QString &text, QString *proble
     return CountdownInput{spinnerHours, static_cast<int>(*total - spinnerHours * 60)};
 }
 
-std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem)
+std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem,
+                                       const QString &name = QStringLiteral("at"))
 {
     static const QRegularExpression pattern(QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2}) +)?(\\d{1,2}):(\\d{2})$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch()) {
-        *problem = optionText(QStringLiteral("at"), text)
-            + QStringLiteral(": not a time; write \"YYYY-MM-DD HH:MM\" or HH:MM");
+        *problem = optionText(name, text) + QStringLiteral(": not a time; write \"YYYY-MM-DD HH:MM\" or HH:MM");
         return std::nullopt;
     }
     const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
     if (!time.isValid()) {
-        *problem = optionText(QStringLiteral("at"), text) + QStringLiteral(": no such time of day");
+        *problem = optionText(name, text) + QStringLiteral(": no such time of day");
         return std::nullopt;
     }
     AtTimeInput input{std::nullopt, time};
     if (match.hasCaptured(1)) {
         const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
         if (!date.isValid()) {
-            *problem = optionText(QStringLiteral("at"), text) + QStringLiteral(": no such date");
+            *problem = optionText(name, text) + QStringLiteral(": no such date");
             return std::nullopt;
         }
         input.date = date;
     }
     return input;
+}
+
+// A condition's duration (--when-idle, --for) in seconds, within the conditions' bounds.
+std::optional<qint64> parseConditionSeconds(const QString &name, const QString &text, QString *problem)
+{
+    const std::optional<qint64> minutes = parseMinutes(name, text, problem);
+    if (!minutes)
+        return std::nullopt;
+    if (*minutes * 60 < ShortestConditionSeconds || *minutes * 60 > LongestConditionSeconds) {
+        *problem = optionText(name, text) + QStringLiteral(": the duration must be 1 minute to 24 hours");
+        return std::nullopt;
+    }
+    return *minutes * 60;
+}
+
+// A rate in KiB a second: 50, 50K, 50KB/s, 2M, 2MB/s.
+std::optional<qint64> parseRate(const QString &text, QString *problem)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,10})\\s*(?:(k|m)(?:i?b(?:/s)?)?)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    const QString name = QStringLiteral("when-quiet");
+    if (!match.hasMatch()) {
+        *problem = optionText(name, text) + QStringLiteral(": not a rate; write KB/s such as 50, 50K or 2M");
+        return std::nullopt;
+    }
+    qint64 rate = match.captured(1).toLongLong();
+    if (match.captured(2).compare(QLatin1String("m"), Qt::CaseInsensitive) == 0)
+        rate *= 1024;
+    if (rate < LowestQuietRateKiBps || rate > HighestQuietRateKiBps) {
+        *problem = optionText(name, text) + QStringLiteral(": the rate must be 1 KB/s to 1 GB/s");
+        return std::nullopt;
+    }
+    return rate;
+}
+
+// The program of --when-exits: a process id, or an executable's name (a path names its file).
+std::optional<RunCondition> parseProgram(const QString &text, QString *problem)
+{
+    const QString name = QStringLiteral("when-exits");
+    RunCondition condition;
+    condition.kind = ConditionKind::ProgramExits;
+    const QString trimmed = text.trimmed();
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    if (digits.match(trimmed).hasMatch()) {
+        bool ok = false;
+        condition.pid = trimmed.toLongLong(&ok);
+        if (!ok || condition.pid <= 0 || condition.pid > std::numeric_limits<int>::max()) {
+            *problem = optionText(name, text) + QStringLiteral(": no such process id");
+            return std::nullopt;
+        }
+        return condition;
+    }
+    condition.program = trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+    if (condition.program.isEmpty()) {
+        *problem = optionText(name, text) + QStringLiteral(": give a process id or a program's name");
+        return std::nullopt;
+    }
+    return condition;
 }
 
 // The problem stays on one line whatever the arguments hold: control characters are shown
@@ -203,7 +289,11 @@ QString helpText(const QCommandLineParser &parser)
 {
     // The parser's own first line names the program only when an application object exists.
     QString text = parser.helpText();
-    text = Usage + QStringLiteral("\n       veltrano --status | --cancel | --postpone DURATION | --snooze DURATION")
+    text = Usage
+        + QStringLiteral("\n       veltrano [--action ACTION] CONDITION [--by TIME] [--start] [--hidden]"
+                         "\n         CONDITION: --when-exits PID|NAME, --when-idle DURATION, or"
+                         "\n                    --when-quiet RATE --for DURATION [--interface NAME]"
+                         "\n       veltrano --status | --cancel | --postpone DURATION | --snooze DURATION")
         + text.mid(text.indexOf(u'\n'));
     text += QStringLiteral("\nWithout options the window opens as usual. When Veltrano already runs in this\n"
                            "session, a later launch hands its options to that copy (without options it\n"
@@ -227,8 +317,10 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     parser.setApplicationDescription(
         QStringLiteral("Veltrano performs a power, log-off or lock action, or rings an alarm, when a\n"
                        "countdown or a set time runs out."));
-    parser.addOptions({options.action, options.in, options.at, options.start, options.hidden, options.status,
-                       options.cancel, options.postpone, options.snooze, options.help, options.version});
+    parser.addOptions({options.action, options.in, options.at, options.whenExits, options.whenQuiet,
+                       options.forDuration, options.interfaceName, options.whenIdle, options.by, options.start,
+                       options.hidden, options.status, options.cancel, options.postpone, options.snooze, options.help,
+                       options.version});
     for (const char *name : QtOptionsWithValue) {
         QCommandLineOption qtOption(QLatin1String(name), QString(), QStringLiteral("value"));
         qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -257,12 +349,33 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     if (!parser.positionalArguments().isEmpty())
         return refused(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
     for (const QCommandLineOption *option :
-         {&options.action, &options.in, &options.at, &options.postpone, &options.snooze}) {
+         {&options.action, &options.in, &options.at, &options.whenExits, &options.whenQuiet, &options.forDuration,
+          &options.interfaceName, &options.whenIdle, &options.by, &options.postpone, &options.snooze}) {
         if (parser.values(*option).size() > 1)
             return refused(QStringLiteral("--%1 is given more than once").arg(option->names().constFirst()));
     }
     if (parser.isSet(options.in) && parser.isSet(options.at))
         return refused(QStringLiteral("--in and --at cannot go together: a schedule is a countdown or a time"));
+    QStringList conditions;
+    for (const QCommandLineOption *option :
+         {&options.in, &options.at, &options.whenExits, &options.whenQuiet, &options.whenIdle}) {
+        if (parser.isSet(*option))
+            conditions += QStringLiteral("--") + option->names().constFirst();
+    }
+    if (conditions.size() > 1)
+        return refused(conditions.join(QStringLiteral(" and "))
+                       + QStringLiteral(" cannot go together: a schedule is a countdown, a time or one condition"));
+    const bool onCondition =
+        parser.isSet(options.whenExits) || parser.isSet(options.whenQuiet) || parser.isSet(options.whenIdle);
+    if (parser.isSet(options.by) && !onCondition)
+        return refused(QStringLiteral("--by goes with a condition: --when-exits, --when-quiet or --when-idle"));
+    for (const QCommandLineOption *option : {&options.forDuration, &options.interfaceName}) {
+        if (parser.isSet(*option) && !parser.isSet(options.whenQuiet))
+            return refused(QStringLiteral("--") + option->names().constFirst()
+                           + QStringLiteral(" goes with --when-quiet"));
+    }
+    if (parser.isSet(options.whenQuiet) && !parser.isSet(options.forDuration))
+        return refused(QStringLiteral("--when-quiet needs --for DURATION: how long the network must stay quiet"));
 
     const std::array<std::pair<const QCommandLineOption *, ResidentQuery>, 4> queries{{
         {&options.status, ResidentQuery::Status},
@@ -270,8 +383,9 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
         {&options.postpone, ResidentQuery::Postpone},
         {&options.snooze, ResidentQuery::Snooze},
     }};
-    QStringList ours = parser.optionNames().filter(
-        QRegularExpression(QStringLiteral("^(action|in|at|start|hidden|status|cancel|postpone|snooze)$")));
+    QStringList ours = parser.optionNames().filter(QRegularExpression(
+        QStringLiteral("^(action|in|at|when-exits|when-quiet|for|interface|when-idle|by|start|hidden|"
+                       "status|cancel|postpone|snooze)$")));
     ours.removeDuplicates();
     // The first query given names the refusal.
     for (const QString &given : std::as_const(ours)) {
@@ -316,6 +430,43 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     if (parser.isSet(options.at)) {
         request.atTime = parseAtTime(parser.value(options.at), &problem);
         if (!request.atTime)
+            return refused(problem);
+    }
+    if (parser.isSet(options.whenExits)) {
+        request.condition = parseProgram(parser.value(options.whenExits), &problem);
+        if (!request.condition)
+            return refused(problem);
+    }
+    if (parser.isSet(options.whenQuiet)) {
+        const std::optional<qint64> rate = parseRate(parser.value(options.whenQuiet), &problem);
+        if (!rate)
+            return refused(problem);
+        const std::optional<qint64> seconds =
+            parseConditionSeconds(QStringLiteral("for"), parser.value(options.forDuration), &problem);
+        if (!seconds)
+            return refused(problem);
+        RunCondition condition;
+        condition.kind = ConditionKind::NetworkQuiet;
+        condition.rateKiBps = *rate;
+        condition.seconds = *seconds;
+        condition.interfaceName = parser.value(options.interfaceName).trimmed();
+        if (parser.isSet(options.interfaceName) && condition.interfaceName.isEmpty())
+            return refused(QStringLiteral("--interface '': give an interface's name such as eth0"));
+        request.condition = condition;
+    }
+    if (parser.isSet(options.whenIdle)) {
+        const std::optional<qint64> seconds =
+            parseConditionSeconds(QStringLiteral("when-idle"), parser.value(options.whenIdle), &problem);
+        if (!seconds)
+            return refused(problem);
+        RunCondition condition;
+        condition.kind = ConditionKind::UserIdle;
+        condition.seconds = *seconds;
+        request.condition = condition;
+    }
+    if (parser.isSet(options.by)) {
+        request.latest = parseAtTime(parser.value(options.by), &problem, QStringLiteral("by"));
+        if (!request.latest)
             return refused(problem);
     }
     request.start = parser.isSet(options.start);

@@ -2,6 +2,7 @@
 
 #include "ActionCatalogue.h"
 #include "CountdownInput.h"
+#include "RunCondition.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,12 +48,15 @@ struct CommandLineRequest
     std::optional<ActionKind> action;
     std::optional<CountdownInput> countdown;
     std::optional<AtTimeInput> atTime;
+    // A run on a condition (--when-exits, --when-quiet, --when-idle) and its latest moment (--by).
+    std::optional<RunCondition> condition;
+    std::optional<AtTimeInput> latest;
     bool start = false;
     bool hidden = false;
 
     bool isEmpty() const
     {
-        return query == ResidentQuery::None && !action && !countdown && !atTime && !start && !hidden;
+        return query == ResidentQuery::None && !action && !countdown && !atTime && !condition && !start && !hidden;
     }
 };
 

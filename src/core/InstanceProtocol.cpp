@@ -2,6 +2,7 @@
 
 #include "ActionCatalogue.h"
 #include "CommandLine.h"
+#include "ConditionRules.h"
 #include "DateTimeText.h"
 
 #include <QJsonArray>
@@ -72,7 +73,21 @@ QVariantMap ScheduleToMap(const ScheduleStatus &status)
     if (!status.running)
         return map;
     map.insert(QStringLiteral("action"), status.action);
-    map.insert(QStringLiteral("schedule"), status.countdown ? QStringLiteral("countdown") : QStringLiteral("at-time"));
+    if (status.condition != ConditionKind::None) {
+        map.insert(QStringLiteral("schedule"), QStringLiteral("condition"));
+        map.insert(QStringLiteral("condition"), ConditionKey(status.condition));
+        map.insert(QStringLiteral("target"), status.conditionTarget);
+        map.insert(QStringLiteral("waiting"), status.waiting);
+        if (status.waiting)
+            map.insert(QStringLiteral("progress"), status.progress);
+        if (status.latest.isValid())
+            map.insert(QStringLiteral("latest"), status.latest.toString(QLatin1String(FireMomentFormat)));
+        if (!status.hasDeadline)
+            return map;
+    } else {
+        map.insert(QStringLiteral("schedule"),
+                   status.countdown ? QStringLiteral("countdown") : QStringLiteral("at-time"));
+    }
     map.insert(QStringLiteral("remaining"), FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)));
     map.insert(QStringLiteral("remainingSeconds"), status.secondsLeft);
     map.insert(QStringLiteral("firesAt"), status.firesAt.toString(QLatin1String(FireMomentFormat)));
@@ -100,7 +115,17 @@ ScheduleStatus ScheduleFromMap(const QVariantMap &map)
         return status;
     status.running = true;
     status.action = map.value(QStringLiteral("action")).toString();
-    status.countdown = map.value(QStringLiteral("schedule")).toString() != QLatin1String("at-time");
+    const QString schedule = map.value(QStringLiteral("schedule")).toString();
+    status.countdown = schedule != QLatin1String("at-time") && schedule != QLatin1String("condition");
+    if (schedule == QLatin1String("condition")) {
+        status.condition = ConditionFromKey(map.value(QStringLiteral("condition")).toString());
+        status.conditionTarget = map.value(QStringLiteral("target")).toString();
+        status.waiting = map.value(QStringLiteral("waiting")).toBool();
+        status.progress = map.value(QStringLiteral("progress")).toString();
+        status.latest =
+            QDateTime::fromString(map.value(QStringLiteral("latest")).toString(), QLatin1String(FireMomentFormat));
+        status.hasDeadline = map.contains(QStringLiteral("firesAt"));
+    }
     // JSON brings numbers back as doubles.
     status.secondsLeft = qMax<qint64>(0, map.value(QStringLiteral("remainingSeconds")).toLongLong());
     status.firesAt =
@@ -125,6 +150,21 @@ QString ScheduleText(const ScheduleStatus &status)
     }
     if (!status.running)
         return alarm.isEmpty() ? QStringLiteral("Nothing is scheduled.\n") : alarm;
+    if (status.condition != ConditionKind::None) {
+        QString text = QStringLiteral("%1 on condition %2 (%3)")
+                           .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
+                                ConditionKey(status.condition), status.conditionTarget);
+        if (status.waiting)
+            text += QStringLiteral(": waiting: %1").arg(status.progress);
+        else
+            text += QStringLiteral(": met");
+        if (status.latest.isValid())
+            text += QStringLiteral("; at the latest at %1").arg(moment(status.latest));
+        if (status.hasDeadline)
+            text += QStringLiteral("; %1 left, at %2")
+                        .arg(FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)), moment(status.firesAt));
+        return alarm + text + u'\n';
+    }
     return alarm
         + QStringLiteral("%1 by %2: %3 left, at %4\n")
               .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,

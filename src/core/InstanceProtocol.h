@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "RunCondition.h"
+
 #include <optional>
 
 namespace veltrano {
@@ -72,6 +74,14 @@ struct ScheduleStatus
     bool alarmSnoozed = false;
     QDateTime ringsAgainAt = {};
     qint64 snoozeSecondsLeft = 0;
+    // A run on a condition: its kind and what it names; while it waits (waiting) its progress
+    // text, and no firing moment (hasDeadline false) but in its latest moment's last minute.
+    ConditionKind condition = ConditionKind::None;
+    QString conditionTarget = {};
+    bool waiting = false;
+    QString progress = {};
+    QDateTime latest = {};
+    bool hasDeadline = true;
 
     friend bool operator==(const ScheduleStatus &, const ScheduleStatus &) = default;
 };

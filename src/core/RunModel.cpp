@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CommandLine.h"
+#include "ConditionRules.h"
 #include "DateTimeText.h"
 #include "Log.h"
 #include "ScheduleRules.h"
@@ -18,28 +19,147 @@ RunModel::RunModel(const Clock &clock, WakeTimer *timer, QObject *parent)
 {
 }
 
-bool RunModel::accepts(const RunSchedule &schedule) const
+void RunModel::setConditionWatches(const ConditionWatches &watches)
 {
-    return IsScheduleStartValid(schedule, m_clock.now());
+    m_watches = watches;
+    for (ConditionWatch *watch : {watches.programExits, watches.userIdle, watches.networkQuiet}) {
+        if (!watch)
+            continue;
+        connect(watch, &ConditionWatch::met, this, [this, watch] {
+            if (watch == m_watch)
+                onConditionMet();
+        });
+        connect(watch, &ConditionWatch::lost, this, [this, watch] {
+            if (watch == m_watch)
+                onConditionLost();
+        });
+        connect(watch, &ConditionWatch::progressChanged, this, [this, watch] {
+            if (watch == m_watch)
+                onConditionProgress();
+        });
+    }
 }
 
-bool RunModel::start(const RunSchedule &schedule)
+bool RunModel::accepts(const RunSchedule &schedule) const
 {
-    if (m_running || !accepts(schedule))
+    return refusal(schedule).isEmpty();
+}
+
+QString RunModel::refusal(const RunSchedule &schedule) const
+{
+    if (!schedule.onCondition())
+        return IsScheduleStartValid(schedule, m_clock.now()) ? QString() : StartRefusalText();
+    const QString invalid = ConditionRefusalText(schedule.condition);
+    if (!invalid.isEmpty())
+        return invalid;
+    const ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
+    if (!watch)
+        return ConditionUnavailableText();
+    if (const QString reason = watch->unavailableReason(); !reason.isEmpty())
+        return reason;
+    if (schedule.latest.isValid() && !IsAtTimeStartValid(schedule.latest, m_clock.now()))
+        return LatestTooSoonText();
+    return {};
+}
+
+bool RunModel::start(const RunSchedule &schedule, QString *refusal)
+{
+    if (m_running)
         return false;
+    if (const QString refused = this->refusal(schedule); !refused.isEmpty()) {
+        if (refusal)
+            *refusal = refused;
+        return false;
+    }
+    if (schedule.onCondition()) {
+        ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
+        if (const QString refused = watch->start(schedule.condition); !refused.isEmpty()) {
+            qCInfo(lcActions).noquote() << "the condition cannot be watched:" << refused;
+            if (refusal)
+                *refusal = refused;
+            return false;
+        }
+        m_watch = watch;
+    }
     TraceMark("run-started");
     m_schedule = schedule;
     m_running = true;
     m_wokePastDeadline = false;
     sleptSinceLastLook();
-    if (schedule.countdown)
-        m_deadlineBootMs = m_clock.bootMs() + schedule.seconds() * MsPerSecond;
-    else
-        m_deadline = schedule.target;
+    if (schedule.onCondition()) {
+        waitForCondition();
+        m_progress = m_watch->progressText();
+    } else {
+        m_waiting = false;
+        m_hasDeadline = true;
+        m_onBootClock = schedule.countdown;
+        if (schedule.countdown)
+            m_deadlineBootMs = m_clock.bootMs() + schedule.seconds() * MsPerSecond;
+        else
+            m_deadline = schedule.target;
+    }
     armNextTick();
     Q_EMIT started();
+    if (m_waiting)
+        Q_EMIT conditionProgress(m_progress);
     updateWarning();
     return true;
+}
+
+void RunModel::waitForCondition()
+{
+    m_waiting = true;
+    m_hasDeadline = m_schedule.latest.isValid();
+    m_onBootClock = false;
+    m_deadline = m_schedule.latest;
+}
+
+void RunModel::stopWatching()
+{
+    if (m_watch && m_watch->isWatching())
+        m_watch->stop();
+}
+
+void RunModel::onConditionMet()
+{
+    if (!m_running || !m_waiting)
+        return;
+    qCInfo(lcActions) << "the run's condition was met";
+    m_waiting = false;
+    // Only the user's absence can be lost again, during the warning minute.
+    if (m_schedule.condition.kind != ConditionKind::UserIdle)
+        stopWatching();
+    const qint64 leadMs = ActionWarns(m_schedule.action) ? WarningLeadSeconds * MsPerSecond : 0;
+    if (!m_hasDeadline || runLeftMs() > leadMs) {
+        m_hasDeadline = true;
+        m_onBootClock = true;
+        m_deadlineBootMs = m_clock.bootMs() + leadMs;
+    }
+    Q_EMIT conditionMet();
+    tick();
+}
+
+void RunModel::onConditionLost()
+{
+    if (!m_running || m_waiting || m_schedule.condition.kind != ConditionKind::UserIdle || !m_watch
+        || !m_watch->isWatching())
+        return;
+    qCInfo(lcActions) << "input came during the warning: the run waits for the user's absence again";
+    waitForCondition();
+    m_progress = m_watch->progressText();
+    armNextTick();
+    Q_EMIT conditionProgress(m_progress);
+    updateWarning();
+}
+
+void RunModel::onConditionProgress()
+{
+    const QString text = m_watch->progressText();
+    if (text == m_progress)
+        return;
+    m_progress = text;
+    if (isWaitingForCondition())
+        Q_EMIT conditionProgress(m_progress);
 }
 
 void RunModel::stop()
@@ -47,6 +167,8 @@ void RunModel::stop()
     if (!m_running)
         return;
     m_running = false;
+    m_waiting = false;
+    stopWatching();
     armNextTick();
     Q_EMIT stopped();
     updateWarning();
@@ -93,13 +215,18 @@ InstanceAnswer RunModel::postpone(qint64 minutes)
     if (!m_running)
         return {
             ResidentQueryUnanswered, QStringLiteral("veltrano: nothing is scheduled, so nothing was postponed\n"), {}};
+    if (m_waiting && !m_warning)
+        return {CommandLineRefused, PostponeWhileWaitingText(), {}};
     const QString verb = QStringLiteral("postpone");
     if (!IsPostponeLengthValid(minutes))
         return {CommandLineRefused, PostponeLengthRefusalText(verb), {}};
     const qint64 byMs = minutes * MsPerMinute;
     if (SecondsLeftRoundedUp(runLeftMs() + byMs) > LongestRemainingSeconds)
         return {CommandLineRefused, PostponeBeyondDigitsText(verb), {}};
-    if (m_schedule.countdown)
+    // A met condition is not watched again: the postponed deadline holds.
+    if (!m_waiting)
+        stopWatching();
+    if (m_onBootClock)
         m_deadlineBootMs += byMs;
     else
         m_deadline = m_deadline.addMSecs(byMs);
@@ -152,22 +279,35 @@ ScheduleStatus RunModel::status() const
     status.running = true;
     status.action = ActionListText(m_schedule.action);
     status.countdown = m_schedule.countdown;
+    if (m_schedule.onCondition()) {
+        status.condition = m_schedule.condition.kind;
+        status.conditionTarget = ConditionTargetText(m_schedule.condition);
+        status.waiting = m_waiting;
+        status.progress = m_waiting ? m_progress : QString();
+        status.latest = m_schedule.latest;
+        // A waiting run has no firing moment, but in its latest moment's last minute.
+        if (m_waiting && !m_warning) {
+            status.hasDeadline = false;
+            return status;
+        }
+    }
     const qint64 leftMs = runLeftMs();
     status.secondsLeft = SecondsLeftRoundedUp(leftMs);
-    status.firesAt = m_schedule.countdown ? wallMomentIn(leftMs) : m_deadline;
+    status.firesAt = m_onBootClock ? wallMomentIn(leftMs) : m_deadline;
     return status;
 }
 
 qint64 RunModel::runLeftMs() const
 {
-    const qint64 leftMs =
-        m_schedule.countdown ? m_deadlineBootMs - m_clock.bootMs() : m_clock.now().msecsTo(m_deadline);
+    if (!m_hasDeadline)
+        return LongestRemainingSeconds * MsPerSecond;
+    const qint64 leftMs = m_onBootClock ? m_deadlineBootMs - m_clock.bootMs() : m_clock.now().msecsTo(m_deadline);
     return qMax<qint64>(0, leftMs);
 }
 
 TickOutcome RunModel::outcomeNow(const TickOptions &options) const
 {
-    if (m_schedule.countdown)
+    if (m_onBootClock)
         return CountdownTick(m_deadlineBootMs, m_clock.bootMs(), options);
     return AtTimeTick(m_deadline, m_clock.now(), options);
 }
@@ -179,8 +319,10 @@ void RunModel::tick()
         startAlarm();
     }
     const bool slept = sleptSinceLastLook();
-    if (!m_running) {
+    if (!m_running || (m_waiting && !inLastMinute())) {
+        // A waiting run is woken only for its latest moment's last minute.
         armNextTick();
+        updateWarning();
         return;
     }
     const long long began = TraceNow();
@@ -189,7 +331,7 @@ void RunModel::tick()
         // The user who opens the lid gets the warning minute before the session ends.
         qCInfo(lcActions) << "the machine slept past the deadline; the action waits a minute";
         m_wokePastDeadline = true;
-        if (m_schedule.countdown)
+        if (m_onBootClock)
             m_deadlineBootMs = m_clock.bootMs() + WarningLeadSeconds * MsPerSecond;
         else
             m_deadline = m_clock.now().addSecs(WarningLeadSeconds);
@@ -203,6 +345,8 @@ void RunModel::tick()
     }
     TraceMark("firing-tick", began);
     m_running = false;
+    m_waiting = false;
+    stopWatching();
     armNextTick();
     Q_EMIT fired(m_schedule.action, outcome);
     updateWarning();
@@ -220,8 +364,8 @@ bool RunModel::sleptSinceLastLook()
 
 void RunModel::updateWarning()
 {
-    const bool due =
-        m_running && ActionWarns(m_schedule.action) && SecondsLeftRoundedUp(runLeftMs()) <= WarningLeadSeconds;
+    const bool due = m_running && ActionWarns(m_schedule.action) && m_hasDeadline
+        && SecondsLeftRoundedUp(runLeftMs()) <= WarningLeadSeconds;
     if (due == m_warning)
         return;
     m_warning = due;
@@ -231,6 +375,21 @@ void RunModel::updateWarning()
         Q_EMIT warningEnded();
 }
 
+qint64 RunModel::lastMinuteSeconds() const
+{
+    // The reminder of the last minutes and the warning both want ticks; an action that does not
+    // warn is woken at its moment.
+    qint64 seconds = ActionWarns(m_schedule.action) ? WarningLeadSeconds : 0;
+    if (m_options.reminder && m_options.leadMinutes)
+        seconds = qMax<qint64>(seconds, qint64{*m_options.leadMinutes} * 60);
+    return seconds;
+}
+
+bool RunModel::inLastMinute() const
+{
+    return m_hasDeadline && runLeftMs() <= lastMinuteSeconds() * MsPerSecond;
+}
+
 void RunModel::armNextTick()
 {
     if (!m_timer)
@@ -238,16 +397,19 @@ void RunModel::armNextTick()
     const qint64 nowBootMs = m_clock.bootMs();
     const qint64 nowWallMs = m_clock.now().toMSecsSinceEpoch();
     std::optional<qint64> runWakeMs;
-    if (m_running) {
-        runWakeMs = m_schedule.countdown ? NextCountdownWakeBootMs(m_deadlineBootMs, nowBootMs)
-                                         : NextAtTimeWakeMs(m_deadline, m_clock.now());
+    if (m_running && m_waiting && m_hasDeadline && !inLastMinute()) {
+        // Nothing to count while the run waits: the next wake is the latest moment's last minute.
+        runWakeMs = m_deadline.addSecs(-lastMinuteSeconds()).toMSecsSinceEpoch();
+    } else if (m_running && m_hasDeadline) {
+        runWakeMs = m_onBootClock ? NextCountdownWakeBootMs(m_deadlineBootMs, nowBootMs)
+                                  : NextAtTimeWakeMs(m_deadline, m_clock.now());
     }
-    const qint64 runInMs = !runWakeMs ? 0 : *runWakeMs - (m_schedule.countdown ? nowBootMs : nowWallMs);
+    const qint64 runInMs = !runWakeMs ? 0 : *runWakeMs - (m_onBootClock ? nowBootMs : nowWallMs);
     if (m_snoozeUntilBootMs && (!runWakeMs || *m_snoozeUntilBootMs - nowBootMs < runInMs))
         m_timer->wakeAtBootMs(*m_snoozeUntilBootMs);
     else if (!runWakeMs)
         m_timer->cancel();
-    else if (m_schedule.countdown)
+    else if (m_onBootClock)
         m_timer->wakeAtBootMs(*runWakeMs);
     else
         m_timer->wakeAtWallMs(*runWakeMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionCatalogue.h"
+#include "ConditionWatch.h"
 #include "InstanceProtocol.h"
 #include "RunSchedule.h"
 #include "TickEngine.h"
@@ -25,11 +26,19 @@ class RunModel final : public QObject
 public:
     RunModel(const Clock &clock, WakeTimer *timer, QObject *parent = nullptr);
 
+    // The platform's watches for runs on a condition; set once, before any run.
+    void setConditionWatches(const ConditionWatches &watches);
+    const ConditionWatches &conditionWatches() const { return m_watches; }
+
     // Whether a start with this schedule is accepted now: a countdown of at least a minute, a
-    // target at least 5 whole minutes ahead.
+    // target at least 5 whole minutes ahead, a condition within its bounds that this session
+    // can watch, with a latest moment (if any) at least 5 whole minutes ahead.
     bool accepts(const RunSchedule &schedule) const;
+    // Why accepts() refuses the schedule, in the window's words; empty when it accepts it.
+    QString refusal(const RunSchedule &schedule) const;
     // Starts a run; false, with nothing changed, when the schedule is refused or a run goes.
-    bool start(const RunSchedule &schedule);
+    // A refusal of the system's (no such process) is written to *refusal.
+    bool start(const RunSchedule &schedule, QString *refusal = nullptr);
     // The user's stop: the run ends without its action.
     void stop();
     // The action list may change during a run; the firing performs what it shows then.
@@ -46,6 +55,10 @@ public:
     InstanceAnswer snooze(qint64 minutes);
 
     bool isRunning() const { return m_running; }
+    // A run on a condition that has not been met: there is no deadline (but its latest
+    // moment), no tick, and the progress text stands where the digits do.
+    bool isWaitingForCondition() const { return m_running && m_waiting; }
+    QString conditionProgressText() const { return m_progress; }
     // The run's last minute before an action that warns (or the minute after a wake past its
     // deadline): the user is warned until warningEnded().
     bool isWarning() const { return m_warning; }
@@ -67,6 +80,10 @@ public:
 
 Q_SIGNALS:
     void started();
+    // A waiting run's progress text changed (also at its start and when it waits again).
+    void conditionProgress(const QString &text);
+    // The condition was met: the run now counts down to its action like a clock run.
+    void conditionMet();
     // A tick that did not end the run.
     void ticked(const TickOutcome &outcome);
     // The schedule was reached: the run has ended and its action is due.
@@ -90,6 +107,15 @@ private:
     bool sleptSinceLastLook();
     // Enters or leaves the warning minute as the run now stands.
     void updateWarning();
+    // How long before a latest moment the waiting run ticks: the warning and the reminder.
+    qint64 lastMinuteSeconds() const;
+    bool inLastMinute() const;
+    void onConditionMet();
+    void onConditionLost();
+    void onConditionProgress();
+    void stopWatching();
+    // The deadline goes back to the latest moment, or none.
+    void waitForCondition();
 
     const Clock &m_clock;
     WakeTimer *m_timer;
@@ -97,8 +123,15 @@ private:
     RunSchedule m_schedule;
     bool m_running = false;
     // The truth of the run's end: a postponement moves these, not the schedule the inputs show.
+    // A countdown's (and a met condition's) is on the boot clock, an at-time's on the wall's.
+    bool m_hasDeadline = false;
+    bool m_onBootClock = true;
     qint64 m_deadlineBootMs = 0;
     QDateTime m_deadline;
+    ConditionWatches m_watches;
+    ConditionWatch *m_watch = nullptr;
+    bool m_waiting = false;
+    QString m_progress;
     bool m_warning = false;
     bool m_wokePastDeadline = false;
     // Where both clocks stood at the last tick, to tell a sleep from a late wake.

@@ -11,6 +11,14 @@ RunRequestOutcome ResolveRunRequest(const CommandLineRequest &request, const Run
     schedule = current;
     if (request.action)
         schedule.action = *request.action;
+    if (request.countdown || request.atTime) {
+        schedule.condition = {};
+        schedule.latest = {};
+    }
+    if (request.condition) {
+        schedule.condition = *request.condition;
+        schedule.latest = request.latest ? ResolveAtTime(*request.latest, now) : QDateTime();
+    }
     if (request.countdown) {
         schedule.countdown = true;
         schedule.length = *request.countdown;
@@ -19,7 +27,10 @@ RunRequestOutcome ResolveRunRequest(const CommandLineRequest &request, const Run
         schedule.countdown = false;
         schedule.target = ResolveAtTime(*request.atTime, now);
     }
-    if (request.start) {
+    if (request.start && schedule.onCondition()) {
+        // The run judges a condition: whether this session can watch it is the platform's.
+        outcome.start = true;
+    } else if (request.start) {
         outcome.start = IsScheduleStartValid(schedule, now);
         if (!outcome.start)
             outcome.refusal = StartRefusalText();

@@ -2,6 +2,7 @@
 
 #include "ActionKind.h"
 #include "CountdownInput.h"
+#include "RunCondition.h"
 
 #include <QDateTime>
 #include <QtGlobal>
@@ -16,6 +17,12 @@ struct RunSchedule
     bool countdown = true;
     CountdownInput length; // countdown: as the two spinners hold it
     QDateTime target;      // at-time: the start of the target minute
+    // On a condition (kind not None): the run waits for it instead of the clock, and acts at
+    // latest (when valid) if the condition has not come by then.
+    RunCondition condition = {};
+    QDateTime latest = {};
+
+    bool onCondition() const { return condition.kind != ConditionKind::None; }
 
     // The countdown's length in seconds.
     qint64 seconds() const { return (qint64{length.hours} * 60 + length.minutes) * 60; }

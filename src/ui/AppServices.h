@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConditionWatch.h"
+
 #include <QString>
 
 namespace veltrano {
@@ -9,6 +11,7 @@ class AutoStartStore;
 class Clock;
 class Notifier;
 class RunModel;
+class RunningPrograms;
 class OverlayPlacement;
 class ScreenFlasher;
 class SleepInhibitor;
@@ -44,6 +47,10 @@ struct AppServices
     OverlayPlacement *overlayPlacement = nullptr;
     // How the window is brought back to the user; none: what Qt alone does.
     WindowActivation *windowActivation = nullptr;
+    // The watches for runs on a condition; a kind without one is refused.
+    ConditionWatches conditionWatches;
+    // The processes the window offers for a program's exit; none: the name is typed.
+    RunningPrograms *runningPrograms = nullptr;
     QString executablePath;
     // The run the window shows and starts, built by whoever builds the window.
     RunModel *run = nullptr;

@@ -17,8 +17,9 @@ StartUpOutcome TfShutDown1::ApplyCommandLine(const CommandLineRequest &request)
     const RunRequestOutcome run = ResolveRunRequest(request, m_form->schedule(), m_services.clock->now());
     // The inputs show what was asked, also when its start is refused, as after a click.
     m_form->show(run.schedule);
-    if (request.start && (!run.start || !m_run->start(run.schedule))) {
-        outcome.notice = StartRefusalText();
+    QString refusal;
+    if (request.start && (!run.start || !m_run->start(run.schedule, &refusal))) {
+        outcome.notice = refusal.isEmpty() ? StartRefusalText() : refusal;
         QString reason = outcome.notice;
         reason.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         outcome.message = QStringLiteral("veltrano: --start refused:\n") + reason + u'\n';

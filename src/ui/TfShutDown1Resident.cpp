@@ -43,7 +43,7 @@ InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments,
     }
     // While a run goes, the schedule's inputs and the start are locked, as in the window;
     // nothing of the request is applied then. The action's list stays open, as in the window.
-    if (window.run().isRunning() && (request.countdown || request.atTime || request.start)) {
+    if (window.run().isRunning() && (request.countdown || request.atTime || request.condition || request.start)) {
         showRefusalLater(window, RunGoingNotice, activation);
         return {CommandLineRefused, RunGoing, {}};
     }

@@ -25,8 +25,9 @@ void TfShutDown1::rbtnStartOrStop1Click()
         m_run->stop();
         return;
     }
-    if (!IsScheduleValid() || !m_run->start(m_form->schedule()))
-        ShowNotice(this, StartRefusalText());
+    QString refusal;
+    if (!IsScheduleValid() || !m_run->start(m_form->schedule(), &refusal))
+        ShowNotice(this, refusal.isEmpty() ? StartRefusalText() : refusal);
 }
 
 void TfShutDown1::TrayPostponeClick()
