@@ -72,14 +72,19 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
         return false;
     }
     if (schedule.onCondition()) {
-        ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
-        if (const QString refused = watch->start(schedule.condition); !refused.isEmpty()) {
+        // A watch may find its condition met while it starts (the process went meanwhile).
+        m_watch = m_watches.forKind(schedule.condition.kind);
+        m_starting = true;
+        m_metWhileStarting = false;
+        const QString refused = m_watch->start(schedule.condition);
+        m_starting = false;
+        if (!refused.isEmpty()) {
             qCInfo(lcActions).noquote() << "the condition cannot be watched:" << refused;
+            m_watch = nullptr;
             if (refusal)
                 *refusal = refused;
             return false;
         }
-        m_watch = watch;
     }
     TraceMark("run-started");
     m_schedule = schedule;
@@ -103,6 +108,8 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     if (m_waiting)
         Q_EMIT conditionProgress(m_progress);
     updateWarning();
+    if (m_metWhileStarting)
+        onConditionMet();
     return true;
 }
 
@@ -122,6 +129,10 @@ void RunModel::stopWatching()
 
 void RunModel::onConditionMet()
 {
+    if (m_starting) {
+        m_metWhileStarting = true;
+        return;
+    }
     if (!m_running || !m_waiting)
         return;
     qCInfo(lcActions) << "the run's condition was met";

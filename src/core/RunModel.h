@@ -131,6 +131,8 @@ private:
     ConditionWatches m_watches;
     ConditionWatch *m_watch = nullptr;
     bool m_waiting = false;
+    bool m_starting = false;
+    bool m_metWhileStarting = false;
     QString m_progress;
     bool m_warning = false;
     bool m_wokePastDeadline = false;
