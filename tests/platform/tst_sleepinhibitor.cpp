@@ -203,7 +203,7 @@ void TestSleepInhibitor::holdsThroughFirstThatAnswers()
     inhibitor.hold(Reason);
     inhibitor.hold(Reason);
 
-    QTRY_COMPARE_WITH_TIMEOUT(inhibitor.heldRoute(), route, 10'000);
+    TRY_COMPARE_WITH_TIMEOUT(inhibitor.heldRoute(), route, 10'000);
     const QList<MockCall> gnome = CallsNamed(stands.gnome, QStringLiteral("Inhibit"));
     const QList<MockCall> power = CallsNamed(stands.power, QStringLiteral("Inhibit"));
     const QList<MockCall> logind = CallsNamed(stands.logind, QStringLiteral("Inhibit"));
@@ -231,15 +231,15 @@ void TestSleepInhibitor::holdsThroughFirstThatAnswers()
     QCOMPARE(inhibitor.heldRoute(), Route::None);
     switch (route) {
     case Route::GnomeSession:
-        QTRY_COMPARE(CallsNamed(stands.gnome, QStringLiteral("Uninhibit")).size(), 1);
+        TRY_COMPARE(CallsNamed(stands.gnome, QStringLiteral("Uninhibit")).size(), 1);
         QCOMPARE(CallsNamed(stands.gnome, QStringLiteral("Uninhibit")).first().arguments, QVariantList{GnomeCookie});
         break;
     case Route::PowerManagement:
-        QTRY_COMPARE(CallsNamed(stands.power, QStringLiteral("UnInhibit")).size(), 1);
+        TRY_COMPARE(CallsNamed(stands.power, QStringLiteral("UnInhibit")).size(), 1);
         QCOMPARE(CallsNamed(stands.power, QStringLiteral("UnInhibit")).first().arguments, QVariantList{PowerCookie});
         break;
     case Route::Logind:
-        QTRY_COMPARE(LogindLocks(stands.logind), 0);
+        TRY_COMPARE(LogindLocks(stands.logind), 0);
         break;
     case Route::None:
         break;
@@ -263,23 +263,23 @@ void TestSleepInhibitor::releaseWhilePendingLetsGoOfAnswer()
     switch (route) {
     case Route::GnomeSession:
         // The stand-in has the call and sleeps on its answer.
-        QTRY_COMPARE_WITH_TIMEOUT(CallsNamed(stands.gnome, QStringLiteral("Inhibit")).size(), 1, 10'000);
+        TRY_COMPARE_WITH_TIMEOUT(CallsNamed(stands.gnome, QStringLiteral("Inhibit")).size(), 1, 10'000);
         inhibitor.release();
-        QTRY_COMPARE(CallsNamed(stands.gnome, QStringLiteral("Uninhibit")).size(), 1);
+        TRY_COMPARE(CallsNamed(stands.gnome, QStringLiteral("Uninhibit")).size(), 1);
         QCOMPARE(CallsNamed(stands.gnome, QStringLiteral("Uninhibit")).first().arguments, QVariantList{GnomeCookie});
         break;
     case Route::PowerManagement:
-        QTRY_COMPARE_WITH_TIMEOUT(CallsNamed(stands.power, QStringLiteral("Inhibit")).size(), 1, 10'000);
+        TRY_COMPARE_WITH_TIMEOUT(CallsNamed(stands.power, QStringLiteral("Inhibit")).size(), 1, 10'000);
         inhibitor.release();
-        QTRY_COMPARE(CallsNamed(stands.power, QStringLiteral("UnInhibit")).size(), 1);
+        TRY_COMPARE(CallsNamed(stands.power, QStringLiteral("UnInhibit")).size(), 1);
         QCOMPARE(CallsNamed(stands.power, QStringLiteral("UnInhibit")).first().arguments, QVariantList{PowerCookie});
         break;
     case Route::Logind:
         // Released while the owners of the names are still being asked; the lock that logind
         // then hands over must be closed.
         inhibitor.release();
-        QTRY_COMPARE_WITH_TIMEOUT(CallsNamed(stands.logind, QStringLiteral("Inhibit")).size(), 1, 10'000);
-        QTRY_COMPARE(LogindLocks(stands.logind), 0);
+        TRY_COMPARE_WITH_TIMEOUT(CallsNamed(stands.logind, QStringLiteral("Inhibit")).size(), 1, 10'000);
+        TRY_COMPARE(LogindLocks(stands.logind), 0);
         break;
     case Route::None:
         break;
@@ -301,7 +301,7 @@ void TestSleepInhibitor::failureIsSaidOnce()
 
     inhibitor.hold(Reason);
 
-    QTRY_COMPARE_WITH_TIMEOUT(powerWarnings, 1, 10'000);
+    TRY_COMPARE_WITH_TIMEOUT(powerWarnings, 1, 10'000);
     inhibitor.release();
     QTest::qWait(100);
     QCOMPARE(powerWarnings, 1);
@@ -321,7 +321,7 @@ void TestSleepInhibitor::xfcePowerManagerIsPassedOver()
     xfce.start(named, {QStringLiteral("30")});
     QVERIFY(xfce.waitForStarted());
     const auto pid = static_cast<uint>(xfce.processId());
-    QTRY_VERIFY(IsFragilePowerManager(pid));
+    TRY_VERIFY(IsFragilePowerManager(pid));
     QVERIFY(!IsFragilePowerManager(static_cast<uint>(QCoreApplication::applicationPid())));
     xfce.kill();
     xfce.waitForFinished();

@@ -3,6 +3,7 @@
 // run as the user nobody (the test bus lets every user in).
 #include "BusCallers.h"
 #include "DBusStatusNotifierItem.h"
+#include "TryMacros.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -192,12 +193,12 @@ void TestStatusNotifierItem::toolTipSignalledOnlyOnChange()
     };
     settled();
     m_item->setToolTip(u"Veltrano-双击显示主窗体\n剩余 00:00:09"_s);
-    QTRY_COMPARE(newToolTip.count, 1);
+    TRY_COMPARE(newToolTip.count, 1);
     m_item->setToolTip(u"Veltrano-双击显示主窗体\n剩余 00:00:09"_s);
     settled();
     QCOMPARE(newToolTip.count, 1);
     m_item->setToolTip(u"Veltrano-双击显示主窗体\n剩余 00:00:08"_s);
-    QTRY_COMPARE(newToolTip.count, 2);
+    TRY_COMPARE(newToolTip.count, 2);
     const QDBusMessage tip = call(ItemPath, Properties, u"Get"_s, {ItemInterface, u"ToolTip"_s});
     QCOMPARE(ToolTipText(tip.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>()),
              u"Veltrano-双击显示主窗体\n剩余 00:00:08|"_s);
@@ -210,12 +211,12 @@ void TestStatusNotifierItem::gestures()
     QSignalSpy secondary(m_item.get(), &StatusNotifierItem::secondaryActivated);
     QSignalSpy context(m_item.get(), &StatusNotifierItem::contextMenuRequested);
     QCOMPARE(call(ItemPath, ItemInterface, u"Activate"_s, {10, 790}).type(), QDBusMessage::ReplyMessage);
-    QTRY_COMPARE(activated.size(), 1);
+    TRY_COMPARE(activated.size(), 1);
     QCOMPARE(call(ItemPath, ItemInterface, u"ContextMenu"_s, {12, 780}).type(), QDBusMessage::ReplyMessage);
-    QTRY_COMPARE(context.size(), 1);
+    TRY_COMPARE(context.size(), 1);
     QCOMPARE(context.first().first().toPoint(), QPoint(12, 780));
     QCOMPARE(call(ItemPath, ItemInterface, u"SecondaryActivate"_s, {0, 0}).type(), QDBusMessage::ReplyMessage);
-    QTRY_COMPARE(secondary.size(), 1);
+    TRY_COMPARE(secondary.size(), 1);
     QCOMPARE(activated.size(), 1);
 }
 
@@ -240,7 +241,7 @@ void TestStatusNotifierItem::menuLayoutAndClicks()
     QCOMPARE(
         call(MenuPath, MenuInterface, u"Event"_s, {id, u"clicked"_s, QVariant::fromValue(QDBusVariant(0)), 0u}).type(),
         QDBusMessage::ReplyMessage);
-    QTRY_COMPARE(clicked.size(), 1);
+    TRY_COMPARE(clicked.size(), 1);
     QCOMPARE(clicked.first().first().toInt(), id);
     // An entry the menu no longer holds is refused.
     QCOMPARE(
@@ -270,19 +271,19 @@ void TestStatusNotifierItem::droppedByTheWatcherRegistersAgain()
     m_item->withdraw();
     m_item->offer();
     const QString name = m_item->serviceName();
-    QTRY_COMPARE(watcher.registered, QStringList{name});
+    TRY_COMPARE(watcher.registered, QStringList{name});
 
     // Another item dropped: nothing to do.
     watcher.drop(m_host, u"org.kde.StatusNotifierItem-1-1"_s);
     // Dropped while its name is still on the bus: registered again under that name, a few times
     // at most.
     watcher.drop(m_host, name);
-    QTRY_COMPARE(watcher.registered, QStringList(2, name));
+    TRY_COMPARE(watcher.registered, QStringList(2, name));
     watcher.drop(m_host, name + u"/StatusNotifierItem"_s);
-    QTRY_COMPARE(watcher.registered, QStringList(3, name));
+    TRY_COMPARE(watcher.registered, QStringList(3, name));
     for (int registrations = 4; registrations <= 6; ++registrations) {
         watcher.drop(m_host, name);
-        QTRY_COMPARE(watcher.registered, QStringList(registrations, name));
+        TRY_COMPARE(watcher.registered, QStringList(registrations, name));
     }
     const QByteArray given = "the panel's watcher keeps dropping the tray icon " + name.toUtf8();
     QTest::ignoreMessage(QtWarningMsg, given.constData());
