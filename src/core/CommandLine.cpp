@@ -122,18 +122,6 @@ QString optionText(const QString &name, const QString &value)
     return QStringLiteral("--%1 '%2'").arg(name, value);
 }
 
-std::optional<ActionKind> actionNamed(const QString &text)
-{
-    if (const std::optional<ActionKind> kind = MatchAction(text))
-        return kind;
-    const QString lower = text.trimmed().toLower();
-    for (const Alias &alias : Aliases) {
-        if (lower == QLatin1String(alias.name))
-            return alias.kind;
-    }
-    return std::nullopt;
-}
-
 // Hours and minutes such as 1h30m or 90m, in minutes; or the problem with the text of --name.
 std::optional<qint64> parseMinutes(const QString &name, const QString &text, QString *problem)
 {
@@ -181,26 +169,10 @@ std::optional<CountdownInput> parseDuration(const QString &text, QString *proble
 std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem,
                                        const QString &name = QStringLiteral("at"))
 {
-    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2}) +)?(\\d{1,2}):(\\d{2})$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
-    if (!match.hasMatch()) {
-        *problem = optionText(name, text) + QStringLiteral(": not a time; write \"YYYY-MM-DD HH:MM\" or HH:MM");
-        return std::nullopt;
-    }
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
-    if (!time.isValid()) {
-        *problem = optionText(name, text) + QStringLiteral(": no such time of day");
-        return std::nullopt;
-    }
-    AtTimeInput input{std::nullopt, time};
-    if (match.hasCaptured(1)) {
-        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-        if (!date.isValid()) {
-            *problem = optionText(name, text) + QStringLiteral(": no such date");
-            return std::nullopt;
-        }
-        input.date = date;
-    }
+    QString why;
+    std::optional<AtTimeInput> input = ParseAtTimeText(text, &why);
+    if (!input)
+        *problem = optionText(name, text) + QStringLiteral(": ") + why;
     return input;
 }
 
@@ -414,13 +386,9 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     QString problem;
     if (parser.isSet(options.action)) {
         const QString text = parser.value(options.action);
-        request.action = actionNamed(text);
-        if (!request.action) {
-            return refused(optionText(QStringLiteral("action"), text)
-                           + QStringLiteral(": no such action; give a text of the window's list (such as 关机) "
-                                            "or alarm, reboot, poweroff, logout, sleep, standby, hibernate, "
-                                            "monitor-off, lock, hangup"));
-        }
+        request.action = ActionNamed(text);
+        if (!request.action)
+            return refused(optionText(QStringLiteral("action"), text) + QStringLiteral(": ") + ActionNamesText());
     }
     if (parser.isSet(options.in)) {
         request.countdown = parseDuration(parser.value(options.in), &problem);
@@ -472,6 +440,49 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     request.start = parser.isSet(options.start);
     request.hidden = parser.isSet(options.hidden);
     return parse;
+}
+
+std::optional<ActionKind> ActionNamed(const QString &text)
+{
+    if (const std::optional<ActionKind> kind = MatchAction(text))
+        return kind;
+    const QString lower = text.trimmed().toLower();
+    for (const Alias &alias : Aliases) {
+        if (lower == QLatin1String(alias.name))
+            return alias.kind;
+    }
+    return std::nullopt;
+}
+
+QString ActionNamesText()
+{
+    return QStringLiteral("no such action; give a text of the window's list (such as 关机) or alarm, reboot, "
+                          "poweroff, logout, sleep, standby, hibernate, monitor-off, lock, hangup");
+}
+
+std::optional<AtTimeInput> ParseAtTimeText(const QString &text, QString *problem)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2}) +)?(\\d{1,2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch()) {
+        *problem = QStringLiteral("not a time; write \"YYYY-MM-DD HH:MM\" or HH:MM");
+        return std::nullopt;
+    }
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
+    if (!time.isValid()) {
+        *problem = QStringLiteral("no such time of day");
+        return std::nullopt;
+    }
+    AtTimeInput input{std::nullopt, time};
+    if (match.hasCaptured(1)) {
+        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+        if (!date.isValid()) {
+            *problem = QStringLiteral("no such date");
+            return std::nullopt;
+        }
+        input.date = date;
+    }
+    return input;
 }
 
 QDateTime ResolveAtTime(const AtTimeInput &input, const QDateTime &now)
