@@ -100,8 +100,9 @@ struct Options
     QCommandLineOption hidden{QStringLiteral("hidden"),
                               QStringLiteral("Start with the window hidden in the notification area (tray).")};
     QCommandLineOption status{QStringLiteral("status"),
-                              QStringLiteral("Tell what the running Veltrano has scheduled: the action, countdown or "
-                                             "time, the time left and the moment it runs out.")};
+                              QStringLiteral("Tell what the running Veltrano has scheduled: the action, countdown, "
+                                             "time or condition, the time left and the moment it runs out (while a "
+                                             "run waits for its condition: what it waits for).")};
     QCommandLineOption cancel{QStringLiteral("cancel"),
                               QStringLiteral("Stop the running Veltrano's schedule, as the stop button does.")};
     QCommandLineOption postpone{QStringLiteral("postpone"),
@@ -270,12 +271,20 @@ QString helpText(const QCommandLineParser &parser)
     text += QStringLiteral("\nWithout options the window opens as usual. When Veltrano already runs in this\n"
                            "session, a later launch hands its options to that copy (without options it\n"
                            "brings that copy's window to the front) and ends with that copy's answer.\n"
+                           "A run on a condition has no end time while it waits. Once the condition is\n"
+                           "met, every action but the alarm, monitor-off and lock (which act at once)\n"
+                           "gives the last minute's warning first, with 推迟10分钟 and 取消. With --by the\n"
+                           "run acts at that time at the latest, after the same warning. For\n"
+                           "--when-idle, input during the warning means the user is back: the run waits\n"
+                           "again.\n"
                            "Exit status: 0 when the program ends normally, the running copy took the\n"
                            "options, or this help or the version was shown; 1 when --status, --cancel,\n"
                            "--postpone or --snooze finds no running copy, or --cancel or --postpone finds\n"
                            "no schedule running, or --snooze no alarm ringing; 2 when an argument is wrong\n"
-                           "or the options (such as --start, or a postponement beyond 24 hours) are\n"
-                           "refused.\n");
+                           "or the options are refused (such as --start with a time too near, a process\n"
+                           "that does not exist, an unknown interface, a condition this session cannot\n"
+                           "watch, a postponement beyond 24 hours, or one while the run still waits for\n"
+                           "its condition).\n");
     return text;
 }
 
@@ -288,7 +297,8 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Veltrano performs a power, log-off or lock action, or rings an alarm, when a\n"
-                       "countdown or a set time runs out."));
+                       "countdown or a set time runs out, or when a program exits, the network goes\n"
+                       "quiet or nobody has used the computer for a while."));
     parser.addOptions({options.action, options.in, options.at, options.whenExits, options.whenQuiet,
                        options.forDuration, options.interfaceName, options.whenIdle, options.by, options.start,
                        options.hidden, options.status, options.cancel, options.postpone, options.snooze, options.help,
