@@ -73,6 +73,9 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     }
     if (schedule.onCondition()) {
         ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
+        // refusal() saw to it; an optimising build cannot tell.
+        if (!watch)
+            return false;
         if (const QString refused = watch->start(schedule.condition); !refused.isEmpty()) {
             qCInfo(lcActions).noquote() << "the condition cannot be watched:" << refused;
             if (refusal)
