@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the running copy's side of the pipe: cut into frames in pieces of
 // every size, each frame read as a request and as an answer. Whatever comes in, nothing
-// crashes, a request that is read encodes back to itself, and an answer's schedule reads and
-// prints.
+// crashes, a request that is read encodes back to itself (StartWhen's parameters are read or
+// refused with a reason), and an answer's schedule reads and prints.
 #include "FuzzCheck.h"
 #include "InstanceProtocol.h"
+#include "StartWhenParameters.h"
 
 #include <QByteArray>
 
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (const std::optional<InstanceRequest> request = DecodeRequest(*payload)) {
                 const QByteArray again = EncodeRequest(*request);
                 check(DecodeRequest(again.mid(4)) == request);
+                QString problem;
+                if (request->call == InstanceCall::StartWhen && !ReadConditionStart(request->start, &problem))
+                    check(!problem.isEmpty() && ConditionStartRefusal(problem).status == CommandLineRefused);
             }
             if (const std::optional<InstanceAnswer> answer = DecodeAnswer(*payload)) {
                 check(answer->status >= 0 && answer->status <= 255);

@@ -100,8 +100,9 @@ struct Options
     QCommandLineOption hidden{QStringLiteral("hidden"),
                               QStringLiteral("Start with the window hidden in the notification area (tray).")};
     QCommandLineOption status{QStringLiteral("status"),
-                              QStringLiteral("Tell what the running Veltrano has scheduled: the action, countdown or "
-                                             "time, the time left and the moment it runs out.")};
+                              QStringLiteral("Tell what the running Veltrano has scheduled: the action, countdown, "
+                                             "time or condition, the time left and the moment it runs out (while a "
+                                             "run waits for its condition: what it waits for).")};
     QCommandLineOption cancel{QStringLiteral("cancel"),
                               QStringLiteral("Stop the running Veltrano's schedule, as the stop button does.")};
     QCommandLineOption postpone{QStringLiteral("postpone"),
@@ -120,18 +121,6 @@ struct Options
 QString optionText(const QString &name, const QString &value)
 {
     return QStringLiteral("--%1 '%2'").arg(name, value);
-}
-
-std::optional<ActionKind> actionNamed(const QString &text)
-{
-    if (const std::optional<ActionKind> kind = MatchAction(text))
-        return kind;
-    const QString lower = text.trimmed().toLower();
-    for (const Alias &alias : Aliases) {
-        if (lower == QLatin1String(alias.name))
-            return alias.kind;
-    }
-    return std::nullopt;
 }
 
 // Hours and minutes such as 1h30m or 90m, in minutes; or the problem with the text of --name.
@@ -181,26 +170,10 @@ std::optional<CountdownInput> parseDuration(const QString &text, QString *proble
 std::optional<AtTimeInput> parseAtTime(const QString &text, QString *problem,
                                        const QString &name = QStringLiteral("at"))
 {
-    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2}) +)?(\\d{1,2}):(\\d{2})$"));
-    const QRegularExpressionMatch match = pattern.match(text.trimmed());
-    if (!match.hasMatch()) {
-        *problem = optionText(name, text) + QStringLiteral(": not a time; write \"YYYY-MM-DD HH:MM\" or HH:MM");
-        return std::nullopt;
-    }
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
-    if (!time.isValid()) {
-        *problem = optionText(name, text) + QStringLiteral(": no such time of day");
-        return std::nullopt;
-    }
-    AtTimeInput input{std::nullopt, time};
-    if (match.hasCaptured(1)) {
-        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-        if (!date.isValid()) {
-            *problem = optionText(name, text) + QStringLiteral(": no such date");
-            return std::nullopt;
-        }
-        input.date = date;
-    }
+    QString why;
+    std::optional<AtTimeInput> input = ParseAtTimeText(text, &why);
+    if (!input)
+        *problem = optionText(name, text) + QStringLiteral(": ") + why;
     return input;
 }
 
@@ -298,12 +271,20 @@ QString helpText(const QCommandLineParser &parser)
     text += QStringLiteral("\nWithout options the window opens as usual. When Veltrano already runs in this\n"
                            "session, a later launch hands its options to that copy (without options it\n"
                            "brings that copy's window to the front) and ends with that copy's answer.\n"
+                           "A run on a condition has no end time while it waits. Once the condition is\n"
+                           "met, every action but the alarm, monitor-off and lock (which act at once)\n"
+                           "gives the last minute's warning first, with 推迟10分钟 and 取消. With --by the\n"
+                           "run acts at that time at the latest, after the same warning. For\n"
+                           "--when-idle, input during the warning means the user is back: the run waits\n"
+                           "again.\n"
                            "Exit status: 0 when the program ends normally, the running copy took the\n"
                            "options, or this help or the version was shown; 1 when --status, --cancel,\n"
                            "--postpone or --snooze finds no running copy, or --cancel or --postpone finds\n"
                            "no schedule running, or --snooze no alarm ringing; 2 when an argument is wrong\n"
-                           "or the options (such as --start, or a postponement beyond 24 hours) are\n"
-                           "refused.\n");
+                           "or the options are refused (such as --start with a time too near, a process\n"
+                           "that does not exist, an unknown interface, a condition this session cannot\n"
+                           "watch, a postponement beyond 24 hours, or one while the run still waits for\n"
+                           "its condition).\n");
     return text;
 }
 
@@ -316,7 +297,8 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Veltrano performs a power, log-off or lock action, or rings an alarm, when a\n"
-                       "countdown or a set time runs out."));
+                       "countdown or a set time runs out, or when a program exits, the network goes\n"
+                       "quiet or nobody has used the computer for a while."));
     parser.addOptions({options.action, options.in, options.at, options.whenExits, options.whenQuiet,
                        options.forDuration, options.interfaceName, options.whenIdle, options.by, options.start,
                        options.hidden, options.status, options.cancel, options.postpone, options.snooze, options.help,
@@ -414,13 +396,9 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     QString problem;
     if (parser.isSet(options.action)) {
         const QString text = parser.value(options.action);
-        request.action = actionNamed(text);
-        if (!request.action) {
-            return refused(optionText(QStringLiteral("action"), text)
-                           + QStringLiteral(": no such action; give a text of the window's list (such as 关机) "
-                                            "or alarm, reboot, poweroff, logout, sleep, standby, hibernate, "
-                                            "monitor-off, lock, hangup"));
-        }
+        request.action = ActionNamed(text);
+        if (!request.action)
+            return refused(optionText(QStringLiteral("action"), text) + QStringLiteral(": ") + ActionNamesText());
     }
     if (parser.isSet(options.in)) {
         request.countdown = parseDuration(parser.value(options.in), &problem);
@@ -472,6 +450,49 @@ CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &v
     request.start = parser.isSet(options.start);
     request.hidden = parser.isSet(options.hidden);
     return parse;
+}
+
+std::optional<ActionKind> ActionNamed(const QString &text)
+{
+    if (const std::optional<ActionKind> kind = MatchAction(text))
+        return kind;
+    const QString lower = text.trimmed().toLower();
+    for (const Alias &alias : Aliases) {
+        if (lower == QLatin1String(alias.name))
+            return alias.kind;
+    }
+    return std::nullopt;
+}
+
+QString ActionNamesText()
+{
+    return QStringLiteral("no such action; give a text of the window's list (such as 关机) or alarm, reboot, "
+                          "poweroff, logout, sleep, standby, hibernate, monitor-off, lock, hangup");
+}
+
+std::optional<AtTimeInput> ParseAtTimeText(const QString &text, QString *problem)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2}) +)?(\\d{1,2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch()) {
+        *problem = QStringLiteral("not a time; write \"YYYY-MM-DD HH:MM\" or HH:MM");
+        return std::nullopt;
+    }
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt());
+    if (!time.isValid()) {
+        *problem = QStringLiteral("no such time of day");
+        return std::nullopt;
+    }
+    AtTimeInput input{std::nullopt, time};
+    if (match.hasCaptured(1)) {
+        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+        if (!date.isValid()) {
+            *problem = QStringLiteral("no such date");
+            return std::nullopt;
+        }
+        input.date = date;
+    }
+    return input;
 }
 
 QDateTime ResolveAtTime(const AtTimeInput &input, const QDateTime &now)

@@ -78,6 +78,13 @@ inline constexpr int ResidentQueryUnanswered = 1;
 // are passed over: the application object takes them later.
 CommandLineParse ParseCommandLine(const QStringList &arguments, const QString &version);
 
+// An action by a text of the window's list or its English name (alarm, poweroff, ...).
+std::optional<ActionKind> ActionNamed(const QString &text);
+// The words that list the names ActionNamed takes, for a refusal.
+QString ActionNamesText();
+// "YYYY-MM-DD HH:MM" or HH:MM, as --at takes it; or why not ("not a time; ...").
+std::optional<AtTimeInput> ParseAtTimeText(const QString &text, QString *problem);
+
 // The moment an at-time input stands for: its date, or today, or tomorrow when that minute
 // has already begun today.
 QDateTime ResolveAtTime(const AtTimeInput &input, const QDateTime &now);

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <array>
@@ -24,13 +25,14 @@ struct CallName
     const char *name;
 };
 
-constexpr std::array<CallName, 6> CallNames{{
+constexpr std::array<CallName, 7> CallNames{{
     {InstanceCall::Show, "Show"},
     {InstanceCall::Apply, "Apply"},
     {InstanceCall::Status, "Status"},
     {InstanceCall::Cancel, "Cancel"},
     {InstanceCall::Postpone, "Postpone"},
     {InstanceCall::Snooze, "Snooze"},
+    {InstanceCall::StartWhen, "StartWhen"},
 }};
 
 QByteArray frame(const QJsonObject &object)
@@ -54,6 +56,44 @@ std::optional<QJsonObject> versionedObject(const QByteArray &payload)
     if (object.value(QStringLiteral("version")).toInt(-1) != InstanceProtocolVersion)
         return std::nullopt;
     return object;
+}
+
+// What a run on a condition waits for, as --status says it.
+QString conditionPhrase(ConditionKind kind, const QString &target)
+{
+    static const QRegularExpression processId(QStringLiteral("^\\d+$"));
+    switch (kind) {
+    case ConditionKind::ProgramExits:
+        if (processId.match(target).hasMatch())
+            return QStringLiteral("when process %1 exits").arg(target);
+        return QStringLiteral("when %1 exits").arg(target.isEmpty() ? QStringLiteral("the program") : target);
+    case ConditionKind::UserIdle:
+        return QStringLiteral("when the user is away");
+    case ConditionKind::NetworkQuiet:
+        return QStringLiteral("when the network (%1) is quiet")
+            .arg(target.isEmpty() ? QStringLiteral("every interface") : target);
+    case ConditionKind::None:
+        break;
+    }
+    return QStringLiteral("on a condition");
+}
+
+// StartWhen's fields: texts, and an object of parameters (each a text, a number or a truth
+// value, as D-Bus's a{sv} carries them to the same reader).
+std::optional<InstanceRequest> readConditionStart(const QJsonObject &object, InstanceRequest request)
+{
+    const QJsonValue action = object.value(QStringLiteral("action"));
+    const QJsonValue condition = object.value(QStringLiteral("condition"));
+    const QJsonValue parameters = object.value(QStringLiteral("parameters"));
+    if (!action.isString() || !condition.isString() || !parameters.isObject())
+        return std::nullopt;
+    const QJsonObject values = parameters.toObject();
+    for (auto value = values.begin(); value != values.end(); ++value) {
+        if (!value->isString() && !value->isDouble() && !value->isBool())
+            return std::nullopt;
+    }
+    request.start = {action.toString(), condition.toString(), values.toVariantMap()};
+    return request;
 }
 
 } // namespace
@@ -151,17 +191,18 @@ QString ScheduleText(const ScheduleStatus &status)
     if (!status.running)
         return alarm.isEmpty() ? QStringLiteral("Nothing is scheduled.\n") : alarm;
     if (status.condition != ConditionKind::None) {
-        QString text = QStringLiteral("%1 on condition %2 (%3)")
-                           .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
-                                ConditionKey(status.condition), status.conditionTarget);
+        // 关机 when ffmpeg exits: waiting (等待 ffmpeg 退出), at 2027-06-15 23:00:00 at the latest
+        // 关机 when ffmpeg exits: met, 00:00:58 left, at 2027-06-15 13:00:00
+        QString text = status.action.isEmpty() ? QStringLiteral("?") : status.action;
+        text += u' ' + conditionPhrase(status.condition, status.conditionTarget);
         if (status.waiting)
-            text += QStringLiteral(": waiting: %1").arg(status.progress);
+            text += QStringLiteral(": waiting (%1)").arg(status.progress);
         else
             text += QStringLiteral(": met");
         if (status.latest.isValid())
-            text += QStringLiteral("; at the latest at %1").arg(moment(status.latest));
+            text += QStringLiteral(", at %1 at the latest").arg(moment(status.latest));
         if (status.hasDeadline)
-            text += QStringLiteral("; %1 left, at %2")
+            text += QStringLiteral(", %1 left, at %2")
                         .arg(FormatSecondsHMS(qMax<qint64>(status.secondsLeft, 0)), moment(status.firesAt));
         return alarm + text + u'\n';
     }
@@ -174,14 +215,22 @@ QString ScheduleText(const ScheduleStatus &status)
 
 bool IsRequestWithinBounds(const InstanceRequest &request)
 {
-    if (request.arguments.size() > MaxRequestArguments)
+    const QVariantMap &parameters = request.start.parameters;
+    if (request.arguments.size() > MaxRequestArguments || parameters.size() > MaxRequestArguments)
         return false;
+    QStringList texts = request.arguments;
+    texts << request.start.action << request.start.condition;
+    for (auto parameter = parameters.cbegin(); parameter != parameters.cend(); ++parameter) {
+        texts << parameter.key();
+        if (parameter.value().typeId() == QMetaType::QString)
+            texts << parameter.value().toString();
+    }
     qsizetype bytes = 0;
-    for (const QString &argument : request.arguments) {
+    for (const QString &text : std::as_const(texts)) {
         // At least one byte of UTF-8 for each code unit: a huge argument is refused unconverted.
-        if (argument.size() > MaxFrameBytes)
+        if (text.size() > MaxFrameBytes)
             return false;
-        bytes += argument.toUtf8().size();
+        bytes += text.toUtf8().size();
         if (bytes > MaxFrameBytes)
             return false;
     }
@@ -200,12 +249,21 @@ InstanceAnswer UnreadableRequestAnswer()
 
 bool IsNewerCall(InstanceCall call)
 {
+    return TakesMinutes(call) || call == InstanceCall::StartWhen;
+}
+
+bool TakesMinutes(InstanceCall call)
+{
     return call == InstanceCall::Postpone || call == InstanceCall::Snooze;
 }
 
 InstanceAnswer OlderCopyAnswer(InstanceCall call)
 {
-    const QString what = call == InstanceCall::Snooze ? QStringLiteral("snooze the alarm") : QStringLiteral("postpone");
+    QString what = QStringLiteral("postpone");
+    if (call == InstanceCall::Snooze)
+        what = QStringLiteral("snooze the alarm");
+    else if (call == InstanceCall::StartWhen)
+        what = QStringLiteral("start a run on a condition");
     return {CommandLineRefused,
             QStringLiteral("veltrano: the running Veltrano is older and cannot %1; quit it and start this version "
                            "to %1\n")
@@ -245,8 +303,14 @@ QByteArray EncodeRequest(const InstanceRequest &request)
     }
     if (request.call == InstanceCall::Apply)
         object.insert(QStringLiteral("arguments"), QJsonArray::fromStringList(request.arguments));
-    if (IsNewerCall(request.call))
+    if (TakesMinutes(request.call))
         object.insert(QStringLiteral("minutes"), qint64{request.minutes});
+    if (request.call == InstanceCall::StartWhen) {
+        // Integers stay integers in Qt's JSON, to 64 bits: a start time loses nothing.
+        object.insert(QStringLiteral("action"), request.start.action);
+        object.insert(QStringLiteral("condition"), request.start.condition);
+        object.insert(QStringLiteral("parameters"), QJsonObject::fromVariantMap(request.start.parameters));
+    }
     if (!request.activation.isEmpty())
         object.insert(QStringLiteral("activation"), request.activation);
     return frame(object);
@@ -277,7 +341,9 @@ std::optional<InstanceRequest> DecodeRequest(const QByteArray &payload)
         if (!activation.isUndefined() && !activation.isString())
             return std::nullopt;
         request.activation = activation.toString();
-        if (IsNewerCall(entry.call)) {
+        if (entry.call == InstanceCall::StartWhen)
+            return readConditionStart(*object, request);
+        if (TakesMinutes(entry.call)) {
             const QJsonValue minutes = object->value(QStringLiteral("minutes"));
             const double value = minutes.toDouble(-1);
             if (!minutes.isDouble() || value < 0 || value > double(std::numeric_limits<uint>::max())

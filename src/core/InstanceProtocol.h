@@ -32,8 +32,21 @@ enum class InstanceCall {
     Status, // what is scheduled
     Cancel, // stop the run
     // Newer calls: an older copy knows none of them.
-    Postpone, // move the run's deadline later by minutes
-    Snooze,   // silence the ringing alarm; it rings again after minutes
+    Postpone,  // move the run's deadline later by minutes
+    Snooze,    // silence the ringing alarm; it rings again after minutes
+    StartWhen, // start a run on a condition
+};
+
+// StartWhen's arguments as the caller gave them: an action (a text of the window's list or its
+// English name; empty: the list's choice), a condition's key (ConditionKey) and its parameters
+// (StartWhenParameters.h). The running copy judges them.
+struct ConditionStart
+{
+    QString action;
+    QString condition;
+    QVariantMap parameters;
+
+    friend bool operator==(const ConditionStart &, const ConditionStart &) = default;
 };
 
 struct InstanceRequest
@@ -43,7 +56,8 @@ struct InstanceRequest
     // Show and Apply: the launcher's startup notification id or activation token, if the
     // later launch had one, so that the running copy may take the focus in the user's name.
     QString activation = {};
-    uint minutes = 0; // Postpone and Snooze only
+    uint minutes = 0;          // Postpone and Snooze only
+    ConditionStart start = {}; // StartWhen only
 
     friend bool operator==(const InstanceRequest &, const InstanceRequest &) = default;
 };
@@ -86,9 +100,11 @@ struct ScheduleStatus
     friend bool operator==(const ScheduleStatus &, const ScheduleStatus &) = default;
 };
 
-// Keys of Status()'s dictionary: running (b), action (s), schedule (s: "countdown" or
-// "at-time"), remaining (s, HH:MM:SS), remainingSeconds (x), firesAt (s, local
-// "yyyy-MM-dd HH:mm:ss"); while the alarm rings also alarm (b) and ringingSince (s, local
+// Keys of Status()'s dictionary: running (b), action (s), schedule (s: "countdown", "at-time" or
+// "condition"), remaining (s, HH:MM:SS), remainingSeconds (x), firesAt (s, local
+// "yyyy-MM-dd HH:mm:ss"); on a condition also condition (s, ConditionKey), target (s), waiting
+// (b), progress (s, while waiting) and latest (s, when set), and no remaining, remainingSeconds
+// or firesAt while it waits, but in the latest moment's last minute; while the alarm rings also alarm (b) and ringingSince (s, local
 // "yyyy-MM-dd HH:mm:ss"); while the alarm is snoozed also alarmSnoozed (b), ringsAgainAt (s, local
 // "yyyy-MM-dd HH:mm:ss") and ringsAgainInSeconds (x). Only "running" when nothing runs or rings.
 QVariantMap ScheduleToMap(const ScheduleStatus &status);
@@ -113,6 +129,8 @@ InstanceAnswer QuittingAnswer();
 InstanceAnswer UnreadableRequestAnswer();
 // A call that copies of an earlier version do not know, and what the launch then tells.
 bool IsNewerCall(InstanceCall call);
+// Postpone and Snooze: the calls that carry minutes.
+bool TakesMinutes(InstanceCall call);
 InstanceAnswer OlderCopyAnswer(InstanceCall call);
 
 // An answer's text as a terminal may print it: control characters (escape sequences

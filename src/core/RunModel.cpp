@@ -74,6 +74,9 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     if (schedule.onCondition()) {
         // A watch may find its condition met while it starts (the process went meanwhile).
         m_watch = m_watches.forKind(schedule.condition.kind);
+        // refusal() saw to it; an optimising build cannot tell.
+        if (!m_watch)
+            return false;
         m_starting = true;
         m_metWhileStarting = false;
         const QString refused = m_watch->start(schedule.condition);

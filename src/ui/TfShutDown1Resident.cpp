@@ -4,6 +4,7 @@
 
 #include "NoticeBox.h"
 #include "RunModel.h"
+#include "StartWhenParameters.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -29,18 +30,9 @@ void showRefusalLater(TfShutDown1 &window, const QString &notice, const QString 
     });
 }
 
-InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments, const QString &activation)
+// A request of the command line's, forwarded or from StartWhen, applied as the window's own.
+InstanceAnswer applyRequest(TfShutDown1 &window, const CommandLineRequest &request, const QString &activation)
 {
-    const CommandLineParse parse =
-        ParseCommandLine(QStringList{QStringLiteral("veltrano")} + arguments, QCoreApplication::applicationVersion());
-    if (parse.exit)
-        return {*parse.exit, parse.output + parse.error, {}};
-    const CommandLineRequest &request = parse.request;
-    if (request.query != ResidentQuery::None) {
-        return {CommandLineRefused,
-                QStringLiteral("veltrano: --status, --cancel, --postpone and --snooze are methods of their own\n"),
-                {}};
-    }
     // While a run goes, the schedule's inputs and the start are locked, as in the window;
     // nothing of the request is applied then. The action's list stays open, as in the window.
     if (window.run().isRunning() && (request.countdown || request.atTime || request.condition || request.start)) {
@@ -57,6 +49,29 @@ InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments,
     if (outcome.show)
         window.BringToUser(activation);
     return {0, outcome.message, {}};
+}
+
+InstanceAnswer applyArguments(TfShutDown1 &window, const QStringList &arguments, const QString &activation)
+{
+    const CommandLineParse parse =
+        ParseCommandLine(QStringList{QStringLiteral("veltrano")} + arguments, QCoreApplication::applicationVersion());
+    if (parse.exit)
+        return {*parse.exit, parse.output + parse.error, {}};
+    if (parse.request.query != ResidentQuery::None) {
+        return {CommandLineRefused,
+                QStringLiteral("veltrano: --status, --cancel, --postpone and --snooze are methods of their own\n"),
+                {}};
+    }
+    return applyRequest(window, parse.request, activation);
+}
+
+InstanceAnswer startOnCondition(TfShutDown1 &window, const InstanceRequest &request)
+{
+    QString problem;
+    const std::optional<CommandLineRequest> asked = ReadConditionStart(request.start, &problem);
+    if (!asked)
+        return ConditionStartRefusal(problem);
+    return applyRequest(window, *asked, request.activation);
 }
 
 } // namespace
@@ -87,6 +102,8 @@ InstanceAnswer TfShutDown1::AnswerInstanceRequest(const InstanceRequest &request
         return m_run->postpone(request.minutes);
     case InstanceCall::Snooze:
         return m_run->snooze(request.minutes);
+    case InstanceCall::StartWhen:
+        return startOnCondition(*this, request);
     }
     return {};
 }

@@ -8,6 +8,8 @@ using namespace Qt::StringLiterals;
 using namespace veltrano;
 
 Q_DECLARE_METATYPE(InstanceRequest)
+Q_DECLARE_METATYPE(ScheduleStatus)
+Q_DECLARE_METATYPE(InstanceCall)
 
 namespace {
 
@@ -39,6 +41,10 @@ private Q_SLOTS:
     void oversizedFrame();
     void scheduleDictionary();
     void requestBounds();
+    void olderCopyAnswers_data();
+    void olderCopyAnswers();
+    void conditionStatusText_data();
+    void conditionStatusText();
     void printableAnswers();
 };
 
@@ -59,6 +65,27 @@ void TestInstanceProtocol::requestsRoundTrip_data()
     QTest::newRow("postpone") << InstanceRequest{InstanceCall::Postpone, {}, {}, 10};
     QTest::newRow("snooze 0") << InstanceRequest{InstanceCall::Snooze, {}, {}, 0};
     QTest::newRow("snooze, the most minutes") << InstanceRequest{InstanceCall::Snooze, {}, {}, 4'294'967'295u};
+    // The parameters keep their values whole: a 64-bit start time, a 32-bit id, texts.
+    QTest::newRow("start when a program exits")
+        << InstanceRequest{InstanceCall::StartWhen,
+                           {},
+                           {},
+                           0,
+                           {u"poweroff"_s,
+                            u"program-exits"_s,
+                            {{u"pid"_s, 4'294'967'295u}, {u"startTime"_s, qulonglong(133'500'000'000'000'123ULL)}}}};
+    QTest::newRow("start when the network is quiet") << InstanceRequest{InstanceCall::StartWhen,
+                                                                        {},
+                                                                        {},
+                                                                        0,
+                                                                        {u"关机"_s,
+                                                                         u"network-quiet"_s,
+                                                                         {{u"rate"_s, 50},
+                                                                          {u"seconds"_s, qlonglong(300)},
+                                                                          {u"interface"_s, u"eth0"_s},
+                                                                          {u"latest"_s, u"2027-06-15 23:00"_s}}}};
+    QTest::newRow("start when, as the caller wrote it")
+        << InstanceRequest{InstanceCall::StartWhen, {}, {}, 0, {{}, u"no-such"_s, {{u"pid"_s, true}}}};
 }
 
 void TestInstanceProtocol::requestsRoundTrip()
@@ -91,6 +118,17 @@ void TestInstanceProtocol::malformedRequests_data()
     QTest::newRow("negative minutes") << R"({"version":1,"call":"Snooze","minutes":-1})"_ba;
     QTest::newRow("part of a minute") << R"({"version":1,"call":"Snooze","minutes":1.5})"_ba;
     QTest::newRow("minutes beyond 32 bits") << R"({"version":1,"call":"Postpone","minutes":4294967296})"_ba;
+    QTest::newRow("start when without parameters")
+        << R"({"version":1,"call":"StartWhen","action":"alarm","condition":"user-idle"})"_ba;
+    QTest::newRow("parameters not an object")
+        << R"({"version":1,"call":"StartWhen","action":"alarm","condition":"user-idle","parameters":[60]})"_ba;
+    QTest::newRow("action not a text")
+        << R"({"version":1,"call":"StartWhen","action":1,"condition":"user-idle","parameters":{}})"_ba;
+    QTest::newRow("no condition") << R"({"version":1,"call":"StartWhen","action":"alarm","parameters":{}})"_ba;
+    QTest::newRow("a parameter of a list")
+        << R"({"version":1,"call":"StartWhen","action":"","condition":"user-idle","parameters":{"seconds":[60]}})"_ba;
+    QTest::newRow("a parameter of nothing")
+        << R"({"version":1,"call":"StartWhen","action":"","condition":"user-idle","parameters":{"seconds":null}})"_ba;
     QTest::newRow("invalid UTF-8") << QByteArray("{\"version\":1,\"call\":\"Apply\",\"arguments\":[\"\xff\xfe\"]}");
     QTest::newRow("NUL bytes") << QByteArray(16, '\0');
     QTest::newRow("oversized") << R"({"version":1,"call":"Apply","arguments":[")"_ba + QByteArray(MaxFrameBytes, 'a')
@@ -218,6 +256,115 @@ void TestInstanceProtocol::requestBounds()
     QVERIFY(!IsRequestWithinBounds(
         {InstanceCall::Apply, {QString(MaxFrameBytes / 2, u'x'), QString(MaxFrameBytes / 2 + 1, u'x')}}));
     QCOMPARE(OversizedRequestAnswer().status, CommandLineRefused);
+
+    // StartWhen's parameters count as arguments, their keys and texts as bytes.
+    InstanceRequest start{InstanceCall::StartWhen, {}, {}, 0, {u"alarm"_s, u"program-exits"_s, {}}};
+    for (int i = 0; i < MaxRequestArguments; ++i)
+        start.start.parameters.insert(u"p%1"_s.arg(i), i);
+    QVERIFY(IsRequestWithinBounds(start));
+    start.start.parameters.insert(u"one more"_s, 0);
+    QVERIFY(!IsRequestWithinBounds(start));
+    QVERIFY(!IsRequestWithinBounds(
+        {InstanceCall::StartWhen, {}, {}, 0, {{}, u"program-exits"_s, {{u"name"_s, QString(MaxFrameBytes, u'x')}}}}));
+    QVERIFY(!IsRequestWithinBounds({InstanceCall::StartWhen,
+                                    {},
+                                    {},
+                                    0,
+                                    {QString(MaxFrameBytes / 2 + 1, u'x'), QString(MaxFrameBytes / 2, u'x'), {}}}));
+}
+
+void TestInstanceProtocol::olderCopyAnswers_data()
+{
+    QTest::addColumn<InstanceCall>("call");
+    QTest::addColumn<bool>("newer");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("show") << InstanceCall::Show << false << QString();
+    QTest::newRow("status") << InstanceCall::Status << false << QString();
+    QTest::newRow("Postpone") << InstanceCall::Postpone << true << u"cannot postpone;"_s;
+    QTest::newRow("Snooze") << InstanceCall::Snooze << true << u"cannot snooze the alarm;"_s;
+    QTest::newRow("StartWhen") << InstanceCall::StartWhen << true << u"cannot start a run on a condition;"_s;
+}
+
+void TestInstanceProtocol::olderCopyAnswers()
+{
+    QFETCH(InstanceCall, call);
+    QFETCH(bool, newer);
+    QFETCH(QString, says);
+    QCOMPARE(IsNewerCall(call), newer);
+    if (!newer)
+        return;
+    const InstanceAnswer answer = OlderCopyAnswer(call);
+    QCOMPARE(answer.status, CommandLineRefused);
+    QVERIFY2(answer.message.startsWith(u"veltrano: the running Veltrano is older and "_s + says),
+             qPrintable(answer.message));
+    // An older copy reads the new call's frame as a call it does not know: it answers as to
+    // any frame it cannot read, which the launch turns into the answer above.
+    QByteArray frame = payloadOf(EncodeRequest({call, {}, {}, 10, {u"alarm"_s, u"user-idle"_s, {}}}));
+    QVERIFY(DecodeRequest(frame));
+    const QByteArray name = "\"call\":\""_ba + QTest::currentDataTag() + '"';
+    QVERIFY2(frame.contains(name), frame.constData());
+    QVERIFY(!DecodeRequest(frame.replace(name, "\"call\":\"Unknown\"")));
+}
+
+void TestInstanceProtocol::conditionStatusText_data()
+{
+    QTest::addColumn<ScheduleStatus>("status");
+    QTest::addColumn<QString>("text");
+
+    ScheduleStatus waiting;
+    waiting.running = true;
+    waiting.action = u"关机"_s;
+    waiting.countdown = false;
+    waiting.condition = ConditionKind::ProgramExits;
+    waiting.conditionTarget = u"ffmpeg"_s;
+    waiting.waiting = true;
+    waiting.progress = u"等待 ffmpeg 退出"_s;
+    waiting.hasDeadline = false;
+    QTest::newRow("waiting") << waiting << u"关机 when ffmpeg exits: waiting (等待 ffmpeg 退出)\n"_s;
+
+    ScheduleStatus byId = waiting;
+    byId.conditionTarget = u"4711"_s;
+    byId.progress = u"等待 sleep 退出"_s;
+    byId.latest = QDateTime(QDate(2027, 6, 15), QTime(23, 0));
+    QTest::newRow("by id, with a latest moment")
+        << byId << u"关机 when process 4711 exits: waiting (等待 sleep 退出), at 2027-06-15 23:00:00 at the latest\n"_s;
+
+    ScheduleStatus met = waiting;
+    met.waiting = false;
+    met.progress.clear();
+    met.hasDeadline = true;
+    met.secondsLeft = 58;
+    met.firesAt = QDateTime(QDate(2027, 6, 15), QTime(13, 0));
+    QTest::newRow("met") << met << u"关机 when ffmpeg exits: met, 00:00:58 left, at 2027-06-15 13:00:00\n"_s;
+
+    ScheduleStatus idle = waiting;
+    idle.action = u"锁定"_s;
+    idle.condition = ConditionKind::UserIdle;
+    idle.conditionTarget.clear();
+    idle.progress = u"等待无人操作 20 分钟"_s;
+    QTest::newRow("user away") << idle << u"锁定 when the user is away: waiting (等待无人操作 20 分钟)\n"_s;
+
+    // The latest moment's last minute: still waiting, and the moment it acts.
+    ScheduleStatus quiet = waiting;
+    quiet.condition = ConditionKind::NetworkQuiet;
+    quiet.conditionTarget = u"every interface"_s;
+    quiet.progress = u"网速 80 KB/s，低于 50 KB/s 已 0:00/5:00"_s;
+    quiet.latest = QDateTime(QDate(2027, 6, 15), QTime(23, 0));
+    quiet.hasDeadline = true;
+    quiet.secondsLeft = 40;
+    quiet.firesAt = quiet.latest;
+    QTest::newRow("network, the latest's last minute")
+        << quiet
+        << u"关机 when the network (every interface) is quiet: waiting (网速 80 KB/s，低于 50 KB/s 已 0:00/5:00), at "
+           "2027-06-15 23:00:00 at the latest, 00:00:40 left, at 2027-06-15 23:00:00\n"_s;
+}
+
+void TestInstanceProtocol::conditionStatusText()
+{
+    QFETCH(ScheduleStatus, status);
+    QFETCH(QString, text);
+    // As --status prints it: through the dictionary the copy sends.
+    QCOMPARE(ScheduleText(ScheduleFromMap(ScheduleToMap(status))), text);
 }
 
 void TestInstanceProtocol::printableAnswers()

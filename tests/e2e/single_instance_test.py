@@ -29,6 +29,17 @@ that runs already, over the private session bus.
     single_instance_test.py alarm PATH-TO-veltrano
         A forwarded one-minute alarm rings on a PulseAudio null sink: --status names the ringing
         alarm, --cancel stops it and the stream ends.
+    single_instance_test.py start-when-refused PATH-TO-veltrano
+        A script's StartWhen (gdbus) with parameters that do not read (a pid as text, an unknown
+        condition, a duration under a minute, a parameter of another condition) returns
+        (2, its reason) without a message box; one on a process that has ended returns 2 with
+        the window's refusal, which the resident also shows in a box; each time --status says
+        nothing is scheduled. The user nobody's StartWhen gets AccessDenied.
+    single_instance_test.py start-when PATH-TO-veltrano
+        StartWhen('alarm', 'program-exits', {'pid': <uint32 PID>}) on a child that exits after
+        3 s: (0, ''); while it runs Status has schedule "condition", waiting true and no firesAt,
+        and --status says it waits; the alarm rings within a second of the child's exit. Skipped
+        (77) in a build whose session has no watch for a program's exit.
     single_instance_test.py foreign PATH-TO-veltrano
         The user nobody holds org.veltrano.Veltrano first (on a bus that lets every user in): the
         user's launches refuse to talk to it, say why, and start nothing.
@@ -341,6 +352,89 @@ def alarm(case):
     return "ringing alarm reported and stopped"
 
 
+def gdbus(case, method, *args, as_nobody=False):
+    """A script's call of the resident's method; returns the completed gdbus."""
+    command = ["gdbus", "call", "--session", "--dest", "org.veltrano.Veltrano", "--object-path",
+               "/org/veltrano/Veltrano", "--method", "org.veltrano.Veltrano1." + method, *args]
+    if as_nobody:
+        socket = re.search(r"path=([^,;]+)", os.environ["DBUS_SESSION_BUS_ADDRESS"]).group(1)
+        os.chmod(os.path.dirname(socket), 0o755)
+        command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + command
+    return subprocess.run(command, capture_output=True, text=True, env=case.env, stdin=subprocess.DEVNULL,
+                          timeout=15)
+
+
+def nothing_scheduled(case, after):
+    status, _ = launch(case, "--status")
+    case.check(status.returncode == 0 and status.stdout.strip() == "Nothing is scheduled.",
+               f"after {after}: --status {status.returncode}, {status.stdout.strip()!r}")
+
+
+def start_when_refused(case):
+    start_resident(case)
+    for parameters, reason in (
+            (["'alarm'", "'program-exits'", "{'pid': <'4711'>}"], "pid must be an integer"),
+            (["'alarm'", "'cpu-quiet'", "@a{sv} {}"], "condition 'cpu-quiet': no such condition"),
+            (["'alarm'", "'user-idle'", "{'seconds': <uint32 30>}"], "seconds 30: the duration must be"),
+            (["'alarm'", "'user-idle'", "{'seconds': <uint32 60>, 'pid': <uint32 1>}"],
+             "user-idle takes no parameter 'pid'")):
+        call = gdbus(case, "StartWhen", *parameters)
+        case.check(call.returncode == 0 and call.stdout.startswith("(2, ") and reason in call.stdout,
+                   f"StartWhen {parameters[1]} {parameters[2]}: {call.stdout.strip() or call.stderr.strip()!r}")
+        nothing_scheduled(case, parameters[2])
+    case.check(not case.message_boxes(), "no message box for parameters that do not read")
+
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    call = gdbus(case, "StartWhen", "'alarm'", "'program-exits'", f"{{'pid': <uint32 {ended.pid}>}}")
+    case.check(call.stdout.startswith("(2, ") and "--start refused" in call.stdout,
+               f"a process that has ended: {call.stdout.strip() or call.stderr.strip()!r}")
+    box = wait_until(5, case.message_boxes, 0.1)
+    case.check(bool(box), "the resident shows its refusal in a box")
+    if box:
+        case.answer_box(box[0])
+        case.check(wait_until(5, lambda: not case.message_boxes(), 0.1), "Return closes the message")
+    nothing_scheduled(case, "a process that has ended")
+
+    if os.getuid() == 0:
+        stranger = gdbus(case, "StartWhen", "'alarm'", "'user-idle'", "{'seconds': <uint32 60>}", as_nobody=True)
+        case.check(stranger.returncode != 0 and "org.veltrano.Veltrano1.Error.AccessDenied" in stranger.stderr,
+                   f"the user nobody's StartWhen: {stranger.stderr.strip()!r}")
+        nothing_scheduled(case, "the user nobody's StartWhen")
+    else:
+        case.note("not root: the user nobody's call is not tried")
+    return "every refusal answered with status 2, nothing scheduled"
+
+
+def start_when(case):
+    case.start_pulseaudio()
+    start_resident(case)
+    child = subprocess.Popen(["sleep", "3"])
+    case.programs.append(child)
+    call = gdbus(case, "StartWhen", "'alarm'", "'program-exits'", f"{{'pid': <uint32 {child.pid}>}}")
+    if "此会话无法监视这个条件" in call.stdout:
+        print("this build has no watch for a program's exit; skipped", flush=True)
+        case.stop_all()
+        sys.exit(77)
+    case.check(call.stdout.strip() == "(0, '')", f"StartWhen on a child: {call.stdout.strip() or call.stderr.strip()!r}")
+    status = gdbus(case, "Status")
+    case.check("'schedule': <'condition'>" in status.stdout and "'waiting': <true>" in status.stdout
+               and "firesAt" not in status.stdout, f"Status while it waits: {status.stdout.strip()!r}")
+    text, _ = launch(case, "--status")
+    case.check(text.stdout.startswith(f"闹铃 when process {child.pid} exits: waiting ("),
+               f"--status while it waits: {text.stdout.strip()!r}")
+    child.wait()
+    exited = time.monotonic()
+    ringing = ask_until(5, lambda: launch(case, "--status")[0].stdout,
+                        lambda out: "The alarm (闹铃) rings since" in out)
+    rang = time.monotonic() - exited
+    case.check("The alarm (闹铃) rings since" in ringing, f"the alarm rings once the child exits: {ringing.strip()!r}")
+    case.check(rang < 1.0, f"within a second of the exit ({rang:.2f} s)")
+    stopped, _ = launch(case, "--cancel")
+    case.check(stopped.returncode == 0, f"--cancel stops the alarm: {stopped.returncode}")
+    return f"waited for the child, rang {rang:.2f} s after its exit"
+
+
 def foreign(case):
     socket = re.search(r"path=([^,;]+)", os.environ["DBUS_SESSION_BUS_ADDRESS"]).group(1)
     os.chmod(os.path.dirname(socket), 0o755)
@@ -368,4 +462,5 @@ def foreign(case):
 
 if __name__ == "__main__":
     run_named_case({"forwarded": forwarded, "cancel": cancel, "race": race, "handover": handover,
-                    "alarm": alarm, "foreign": foreign}, __doc__, "e2e_single_")
+                    "alarm": alarm, "foreign": foreign, "start-when-refused": start_when_refused,
+                    "start-when": start_when}, __doc__, "e2e_single_")

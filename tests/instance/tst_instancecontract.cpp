@@ -105,6 +105,17 @@ void TestInstanceContract::requests_data()
     QTest::newRow("snooze") << InstanceRequest{InstanceCall::Snooze, {}, {}, 4'294'967'295u} << notRinging << answered
                             << notRinging << true;
 
+    // The parameters come through with their values, a 64-bit start time whole.
+    InstanceRequest startWhen{InstanceCall::StartWhen, {}};
+    startWhen.start = {
+        u"关机"_s, u"program-exits"_s, {{u"pid"_s, 4711u}, {u"startTime"_s, qulonglong(133'500'000'000'000'123ULL)}}};
+    const InstanceAnswer noSuchProcess{2, u"veltrano: --start refused:\n没有这个进程！\n"_s, {}};
+    QTest::newRow("start when") << startWhen << noSuchProcess << answered << noSuchProcess << true;
+    InstanceRequest hugeStart{InstanceCall::StartWhen, {}};
+    hugeStart.start = {u"alarm"_s, u"program-exits"_s, {{u"name"_s, QString(MaxFrameBytes + 1, u'x')}}};
+    QTest::newRow("start when, too long")
+        << hugeStart << InstanceAnswer{} << answered << OversizedRequestAnswer() << false;
+
     QStringList tooMany;
     for (int i = 0; i <= MaxRequestArguments; ++i)
         tooMany << u"--hidden"_s;
@@ -142,6 +153,9 @@ void TestInstanceContract::olderCopyCannotPostpone_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("postpone") << InstanceRequest{InstanceCall::Postpone, {}, {}, 10} << u"cannot postpone;"_s;
     QTest::newRow("snooze") << InstanceRequest{InstanceCall::Snooze, {}, {}, 10} << u"cannot snooze the alarm;"_s;
+    InstanceRequest startWhen{InstanceCall::StartWhen, {}};
+    startWhen.start = {u"alarm"_s, u"user-idle"_s, {{u"seconds"_s, 60u}}};
+    QTest::newRow("start when") << startWhen << u"cannot start a run on a condition;"_s;
 }
 
 void TestInstanceContract::olderCopyCannotPostpone()

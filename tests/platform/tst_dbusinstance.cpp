@@ -1,9 +1,10 @@
 // The running copy's object on a private session bus, called as a script calls it (gdbus in a
-// process of its own): the four methods with their D-Bus types, and a caller of another user
+// process of its own): the methods with their D-Bus types (StartWhen's parameters among them), and a caller of another user
 // refused by the program itself (the test bus lets every user in). What every transport
 // promises (bounds, quitting, one claim) is tests/instance's contract.
 #include "BusCallers.h"
 #include "DBusInstanceServer.h"
+#include "StartWhenParameters.h"
 
 #include <QDBusConnection>
 #include <QSignalSpy>
@@ -77,6 +78,13 @@ void TestDBusInstance::initTestCase()
         case InstanceCall::Postpone:
         case InstanceCall::Snooze:
             return InstanceAnswer{request.minutes > 24 * 60 ? 2 : 0, u"%1 min"_s.arg(request.minutes), {}};
+        case InstanceCall::StartWhen: {
+            // The window's reader: the values must arrive as the types it takes.
+            QString problem;
+            if (!ReadConditionStart(request.start, &problem))
+                return ConditionStartRefusal(problem);
+            return InstanceAnswer{0, u"started"_s, {}};
+        }
         case InstanceCall::Show:
             break;
         }
@@ -109,6 +117,64 @@ void TestDBusInstance::methods_data()
     QTest::newRow("ApplyActivated") << u"ApplyActivated"_s << QStringList{u"['--start']"_s, u"'token'"_s}
                                     << u"(2, 'refused: 请输入')"_s
                                     << InstanceRequest{InstanceCall::Apply, {u"--start"_s}, u"token"_s};
+    // StartWhen: the parameters' D-Bus types as scripts send them, and the window's refusals
+    // coming back whole.
+    const auto startWhen = [](const QString &action, const QString &condition, const QVariantMap &parameters) {
+        InstanceRequest request{InstanceCall::StartWhen, {}};
+        request.start = {action, condition, parameters};
+        return request;
+    };
+    QTest::newRow("StartWhen pid as u") << u"StartWhen"_s
+                                        << QStringList{u"'poweroff'"_s, u"'program-exits'"_s,
+                                                       u"{'pid': <uint32 4711>}"_s}
+                                        << u"(0, 'started')"_s
+                                        << startWhen(u"poweroff"_s, u"program-exits"_s, {{u"pid"_s, 4711u}});
+    QTest::newRow("StartWhen pid as x, startTime as t")
+        << u"StartWhen"_s
+        << QStringList{u"'关机'"_s, u"'program-exits'"_s,
+                       u"{'pid': <int64 4711>, 'startTime': <uint64 123456789012>}"_s}
+        << u"(0, 'started')"_s
+        << startWhen(u"关机"_s, u"program-exits"_s,
+                     {{u"pid"_s, qlonglong(4711)}, {u"startTime"_s, qulonglong(123456789012ULL)}});
+    QTest::newRow("StartWhen by name, latest")
+        << u"StartWhen"_s
+        << QStringList{u"'alarm'"_s, u"'program-exits'"_s, u"{'name': <'ffmpeg'>, 'latest': <'23:30'>}"_s}
+        << u"(0, 'started')"_s
+        << startWhen(u"alarm"_s, u"program-exits"_s, {{u"name"_s, u"ffmpeg"_s}, {u"latest"_s, u"23:30"_s}});
+    QTest::newRow("StartWhen network")
+        << u"StartWhen"_s
+        << QStringList{u"'sleep'"_s, u"'network-quiet'"_s,
+                       u"{'rate': <uint32 50>, 'seconds': <uint32 300>, 'interface': <'eth0'>}"_s}
+        << u"(0, 'started')"_s
+        << startWhen(u"sleep"_s, u"network-quiet"_s,
+                     {{u"rate"_s, 50u}, {u"seconds"_s, 300u}, {u"interface"_s, u"eth0"_s}});
+    QTest::newRow("StartWhen user away") << u"StartWhen"_s
+                                         << QStringList{u"''"_s, u"'user-idle'"_s, u"{'seconds': <int64 1200>}"_s}
+                                         << u"(0, 'started')"_s
+                                         << startWhen({}, u"user-idle"_s, {{u"seconds"_s, qlonglong(1200)}});
+    QTest::newRow("StartWhen pid as text")
+        << u"StartWhen"_s << QStringList{u"'alarm'"_s, u"'program-exits'"_s, u"{'pid': <'4711'>}"_s}
+        << u"(2, 'veltrano: StartWhen refused: pid must be an integer (D-Bus type u or x)\\n')"_s
+        << startWhen(u"alarm"_s, u"program-exits"_s, {{u"pid"_s, u"4711"_s}});
+    QTest::newRow("StartWhen pid as d")
+        << u"StartWhen"_s << QStringList{u"'alarm'"_s, u"'program-exits'"_s, u"{'pid': <4711.0>}"_s}
+        << u"(2, 'veltrano: StartWhen refused: pid must be an integer (D-Bus type u or x)\\n')"_s
+        << startWhen(u"alarm"_s, u"program-exits"_s, {{u"pid"_s, 4711.0}});
+    QTest::newRow("StartWhen no parameters")
+        << u"StartWhen"_s << QStringList{u"'alarm'"_s, u"'user-idle'"_s, u"@a{sv} {}"_s}
+        << u"(2, 'veltrano: StartWhen refused: user-idle needs seconds: how long it must last\\n')"_s
+        << startWhen(u"alarm"_s, u"user-idle"_s, {});
+    QTest::newRow("StartWhen unknown condition")
+        << u"StartWhen"_s << QStringList{u"'alarm'"_s, u"'cpu-quiet'"_s, u"@a{sv} {}"_s}
+        << u"(2, \"veltrano: StartWhen refused: condition 'cpu-quiet': no such condition; give program-exits, "
+           u"user-idle or network-quiet\\n\")"_s
+        << startWhen(u"alarm"_s, u"cpu-quiet"_s, {});
+    QTest::newRow("StartWhen rate out of range")
+        << u"StartWhen"_s
+        << QStringList{u"'alarm'"_s, u"'network-quiet'"_s, u"{'rate': <uint32 0>, 'seconds': <uint32 60>}"_s}
+        << u"(2, 'veltrano: StartWhen refused: rate 0: the rate must be 1 to 1048576 KiB a second (1 KB/s to 1 "
+           u"GB/s)\\n')"_s
+        << startWhen(u"alarm"_s, u"network-quiet"_s, {{u"rate"_s, 0u}, {u"seconds"_s, 60u}});
     QTest::newRow("Status") << u"Status"_s << QStringList{}
                             << u"({'action': <'关机'>, 'firesAt': <'2027-01-02 03:04:05'>, 'remaining': <'00:01:01'>, "
                                u"'remainingSeconds': <int64 61>, 'running': <true>, 'schedule': <'countdown'>},)"_s
@@ -144,6 +210,9 @@ void TestDBusInstance::otherUserRefused()
     }
     const ProcessResult apply = gdbus(u"Apply"_s, {u"['--in', '1m', '--start']"_s}, true);
     QVERIFY2(apply.error.contains(u"AccessDenied"_s), qPrintable(apply.error));
+    const ProcessResult startWhen =
+        gdbus(u"StartWhen"_s, {u"'alarm'"_s, u"'user-idle'"_s, u"{'seconds': <uint32 60>}"_s}, true);
+    QVERIFY2(startWhen.error.contains(u"AccessDenied"_s), qPrintable(startWhen.error));
     QVERIFY(m_requests.isEmpty());
 }
 

@@ -80,6 +80,16 @@ public Q_SLOTS:
         return answer({InstanceCall::Snooze, {}, {}, minutes}, message).status;
     }
 
+    // A run on a condition, started as a forwarded --start with that condition's option; the
+    // parameters are StartWhenParameters.h's.
+    Q_SCRIPTABLE int StartWhen(const QString &action, const QString &condition, const QVariantMap &parameters,
+                               QString &message)
+    {
+        InstanceRequest request{InstanceCall::StartWhen, {}};
+        request.start = {action, condition, parameters};
+        return answer(request, message).status;
+    }
+
 private:
     InstanceAnswer answer(const InstanceRequest &request, QString &message)
     {

@@ -32,6 +32,8 @@ QString methodName(InstanceCall call, bool activated)
         return QStringLiteral("Postpone");
     case InstanceCall::Snooze:
         return QStringLiteral("Snooze");
+    case InstanceCall::StartWhen:
+        return QStringLiteral("StartWhen");
     }
     return {};
 }
@@ -113,8 +115,10 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
         call.setAutoStartService(false);
         if (request.call == InstanceCall::Apply)
             call << request.arguments;
-        if (IsNewerCall(request.call))
+        if (TakesMinutes(request.call))
             call << request.minutes;
+        if (request.call == InstanceCall::StartWhen)
+            call << request.start.action << request.start.condition << request.start.parameters;
         if (activated)
             call << request.activation;
         return bus.call(call, QDBus::Block, ReplyTimeoutMs);

@@ -46,7 +46,8 @@ ResidentContact ContactResident(const QString &name, const InstanceRequest &requ
     }
     // The user started this launch: the copy may take the foreground in its place. Failing
     // that, the window comes up behind the focused one, which is no reason to stop.
-    if (request.call == InstanceCall::Show || request.call == InstanceCall::Apply)
+    if (request.call == InstanceCall::Show || request.call == InstanceCall::Apply
+        || request.call == InstanceCall::StartWhen)
         win32::AllowPipeServerForeground(api, reinterpret_cast<HANDLE>(socket.socketDescriptor()));
 
     socket.write(EncodeRequest(request));
