@@ -16,7 +16,7 @@ namespace veltrano {
 
 bool TfShutDown1::IsScheduleValid()
 {
-    return (rbtn1->isChecked() || rbtn2->isChecked()) && m_run->accepts(m_form->schedule());
+    return (rbtn1->isChecked() || rbtn2->isChecked() || rbtn3->isChecked()) && m_run->accepts(m_form->schedule());
 }
 
 void TfShutDown1::rbtnStartOrStop1Click()
@@ -25,9 +25,14 @@ void TfShutDown1::rbtnStartOrStop1Click()
         m_run->stop();
         return;
     }
+    const RunSchedule schedule = m_form->schedule();
     QString refusal;
-    if (!IsScheduleValid() || !m_run->start(m_form->schedule(), &refusal))
-        ShowNotice(this, refusal.isEmpty() ? StartRefusalText() : refusal);
+    if (IsScheduleValid() && m_run->start(schedule, &refusal))
+        return;
+    // A condition's refusal says what is wrong with it; the clock modes' is the one text.
+    if (refusal.isEmpty())
+        refusal = m_run->refusal(schedule);
+    ShowNotice(this, refusal.isEmpty() ? StartRefusalText() : refusal);
 }
 
 void TfShutDown1::TrayPostponeClick()
