@@ -176,7 +176,7 @@ void ScheduleForm::rbtn3Click()
 
 void ScheduleForm::onConditionEdited()
 {
-    if (c.rbtn3->isChecked() && c.lblProgress1->isVisible())
+    if (c.rbtn3->isChecked() && !c.lblProgress1->isHidden())
         ShowProgressText(m_conditions->previewText());
 }
 
