@@ -121,7 +121,11 @@ void RunPresenter::showTick(const TickOutcome &outcome)
         showText(v.lblDedatetime1, outcome.clockText);
     }
     if (m_overlay) {
-        m_overlay->PaintRemaining(outcome.remainingText);
+        // After a waiting run's longer text the overlay narrows again for the digits.
+        if (m_run.schedule().onCondition())
+            m_overlay->PaintProgress(outcome.remainingText);
+        else
+            m_overlay->PaintRemaining(outcome.remainingText);
         if (outcome.showOverlay) {
             m_overlay->show();
             m_overlay->raise();

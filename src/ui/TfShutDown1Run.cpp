@@ -2,6 +2,7 @@
 // settings page hands it the reminder options; the run presenter shows what the model says.
 #include "TfShutDown1.h"
 
+#include "ConditionRules.h"
 #include "NoticeBox.h"
 #include "RunModel.h"
 #include "ScheduleForm.h"
@@ -37,8 +38,10 @@ void TfShutDown1::rbtnStartOrStop1Click()
 
 void TfShutDown1::TrayPostponeClick()
 {
+    // Refused while the run waits for its condition (nothing to postpone yet) or past the digits.
+    const bool waiting = m_run->isWaitingForCondition() && !m_run->isWarning();
     if (m_run->postpone(PostponeButtonMinutes).status == CommandLineRefused)
-        ShowNotice(this, PostponeBeyondDigitsNotice());
+        ShowNotice(this, waiting ? PostponeWhileWaitingNotice() : PostponeBeyondDigitsNotice());
 }
 
 void TfShutDown1::Timer1Timer()

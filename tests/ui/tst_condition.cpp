@@ -368,10 +368,18 @@ void TestCondition::waitingShowsProgress()
     QVERIFY(!f->timer.isArmed());
     QCOMPARE(f->stepSeconds(3), 0);
     QCOMPARE(place->text(), longer);
+
+    // Nothing to postpone yet: the tray menu's 推迟10分钟 says so.
+    Q_EMIT tray->postponeRequested();
+    const QList<Notice> notices = f->notices.take();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().text, PostponeWhileWaitingNotice());
+    QVERIFY(f->run.isWaitingForCondition());
 }
 
 void TestCondition::metConditionCountsDown()
 {
+    control<QCheckBox>("cbxShowtime1")->setChecked(true);
     control<QCheckBox>("cbxLMinute1")->setChecked(true);
     control<QCheckBox>("cbxLMinuteSound1")->setChecked(true);
     control<QComboBox>("cbxShutdownItem1")->setCurrentIndex(2); // "关机" warns
@@ -394,6 +402,9 @@ void TestCondition::metConditionCountsDown()
     f->stepSeconds(2);
     QCOMPARE(digits(), u"00:00:58"_s);
     QVERIFY(f->reminderSound.plays > 0);
+    // The overlay narrows from the progress text to the digits.
+    QCOMPARE(f->overlay->remainingText(), u"00:00:58"_s);
+    QCOMPARE(f->overlay->width(), f->overlay->OverlayTextWidth());
     QVERIFY(f->window->trayIcon()->hint().endsWith(u"剩余 00:00:58"_s));
 
     // The user came back during the warning: the run waits again and says so.
