@@ -63,8 +63,15 @@ QSize TfMessage1::sizeForText(const QRect &screen)
     m_wraps = m_textWidth > screen.width();
     if (!m_wraps)
         return {qMax(m_textWidth, 1), 40};
-    const QRect lines = metrics().boundingRect(QRect(0, 0, screen.width(), screen.height()), Qt::TextWordWrap, m_text);
-    return {lines.width(), qMax(40, lines.height())};
+    // Between words where they fit; a word wider than the screen (a long name) anywhere.
+    const QRect area(0, 0, screen.width(), screen.height());
+    m_wrapFlags = Qt::TextWordWrap;
+    QRect lines = metrics().boundingRect(area, m_wrapFlags, m_text);
+    if (lines.width() > screen.width()) {
+        m_wrapFlags = Qt::TextWrapAnywhere;
+        lines = metrics().boundingRect(area, m_wrapFlags, m_text);
+    }
+    return {qMin(lines.width(), screen.width()), qMax(40, lines.height())};
 }
 
 void TfMessage1::FormShow()
@@ -128,7 +135,7 @@ void TfMessage1::paintEvent(QPaintEvent *)
     painter.setFont(m_font);
     painter.setPen(Qt::red);
     if (m_wraps)
-        painter.drawText(rect(), Qt::TextWordWrap, m_text);
+        painter.drawText(rect(), m_wrapFlags, m_text);
     else
         painter.drawText(QPoint(0, ascent), m_text);
 }

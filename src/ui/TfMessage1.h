@@ -66,6 +66,7 @@ private:
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
     bool m_wraps = false;
+    int m_wrapFlags = Qt::TextWordWrap;
     bool m_topmost = false;
     OverlayPlacement *m_placement = nullptr;
     bool m_placementPrepared = false;

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void refusalInNoticeBox_data();
     void refusalInNoticeBox();
     void waitingShowsProgress();
+    void overlayWrapsWhatIsWiderThanTheScreen();
     void metConditionCountsDown();
 
 private:
@@ -375,6 +376,23 @@ void TestCondition::waitingShowsProgress()
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().text, PostponeWhileWaitingNotice());
     QVERIFY(f->run.isWaitingForCondition());
+}
+
+void TestCondition::overlayWrapsWhatIsWiderThanTheScreen()
+{
+    TfMessage1 &overlay = *f->overlay;
+    overlay.PaintProgress(u"等待 ffmpeg 退出"_s);
+    overlay.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+    QCOMPARE(overlay.height(), 40);
+    // A program's name can be long: the overlay keeps to the screen, on more lines.
+    const QString longest = u"等待 %1 退出"_s.arg(QString(200, u'x'));
+    overlay.PaintProgress(longest);
+    QVERIFY(overlay.OverlayTextWidth() > 1920);
+    QVERIFY(overlay.width() <= 1920);
+    QVERIFY(overlay.height() > 40);
+    QCOMPARE(overlay.geometry().right(), 1919);
+    QCOMPARE(overlay.geometry().bottom(), 1079);
 }
 
 void TestCondition::metConditionCountsDown()
