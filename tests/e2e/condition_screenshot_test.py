@@ -25,7 +25,7 @@ CASES_TEXTS = {
     "network-quiet": (["--when-quiet", "50", "--for", "5m"], "网络空闲",
                       ["KB/s", "分钟", "等待网络流量超过50KB/s"], None),
 }
-# The specified page around the row, as the plain start's screenshot reads it.
+# The page around the row, as the plain start's screenshot reads it.
 PAGE_TEXTS = ["倒计时", "设置"]
 
 

@@ -250,7 +250,7 @@ void TestMainWindow::tabOrder_data()
                                            u"rbtnStartOrStop1"_s};
     QTest::newRow("schedule page") << QStringList{u"cbxShutdownItem1"_s, u"seHour1"_s, u"seMinute1"_s, u"dtpDate1"_s,
                                                   u"dtpTime1"_s,         u"rbtn1"_s,   u"rbtn2"_s};
-    // The third mode's row follows the specified controls.
+    // The third mode's row follows the page's other controls.
     QTest::newRow("condition row") << QStringList{u"rbtn2"_s,         u"rbtn3"_s,         u"cbxCondition1"_s,
                                                   u"cbxProgram1"_s,   u"seIdleMinute1"_s, u"seQuietRate1"_s,
                                                   u"seQuietMinute1"_s};
