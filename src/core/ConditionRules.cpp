@@ -146,4 +146,9 @@ QString PostponeWhileWaitingText()
     return QStringLiteral("veltrano: the run still waits for its condition, so there is nothing to postpone yet\n");
 }
 
+QString PostponeWhileWaitingNotice()
+{
+    return QStringLiteral("正在等待条件满足，还没有可以推迟的时间");
+}
+
 } // namespace veltrano

@@ -51,5 +51,7 @@ QString UserIdleWaitingText(qint64 durationMinutes);
 
 // A postponement asked while the run still waits for its condition.
 QString PostponeWhileWaitingText();
+// The same in the window's words, for its message box (the tray menu's "推迟10分钟").
+QString PostponeWhileWaitingNotice();
 
 } // namespace veltrano

@@ -57,6 +57,11 @@ QString TrayHintText(const QString &remainingText)
     return TrayHintText() + u"\r\n剩余 "_s + remainingText;
 }
 
+QString TrayWaitingHintText(const QString &progressText)
+{
+    return TrayHintText() + u"\r\n"_s + progressText;
+}
+
 TickOutcome CountdownTick(qint64 deadlineBootMs, qint64 nowBootMs, const TickOptions &options)
 {
     const qint64 left = difference(deadlineBootMs, nowBootMs);

@@ -28,6 +28,8 @@ std::optional<int> ReminderLeadFromText(const QString &text);
 // The tray icon's hint: the way back to the window, and during a run the time left.
 QString TrayHintText();
 QString TrayHintText(const QString &remainingText);
+// While a run waits for its condition: the way back and what it waits for.
+QString TrayWaitingHintText(const QString &progressText);
 
 // What one tick asks the window to do.
 struct TickOutcome

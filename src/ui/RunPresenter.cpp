@@ -10,6 +10,7 @@
 #include "SoundPlayer.h"
 #include "SystemActions.h"
 #include "TfMessage1.h"
+#include "TickEngine.h"
 #include "TrayIcon.h"
 
 #include <QLabel>
@@ -40,6 +41,8 @@ RunPresenter::RunPresenter(RunModel &run, ScheduleForm &form, const RunViews &vi
     connect(&m_run, &RunModel::started, this, &RunPresenter::showRunStarted);
     connect(&m_run, &RunModel::stopped, this, &RunPresenter::showRunEnded);
     connect(&m_run, &RunModel::ticked, this, &RunPresenter::showTick);
+    connect(&m_run, &RunModel::conditionProgress, this, &RunPresenter::showWaiting);
+    connect(&m_run, &RunModel::warningEnded, this, &RunPresenter::onWarningEnded);
     connect(&m_run, &RunModel::fired, this, &RunPresenter::showFiring);
     connect(&m_run, &RunModel::alarmStarted, this, &RunPresenter::showAlarmRinging);
     connect(&m_run, &RunModel::alarmStopped, this, &RunPresenter::showAlarmStopped);
@@ -48,6 +51,7 @@ RunPresenter::RunPresenter(RunModel &run, ScheduleForm &form, const RunViews &vi
 void RunPresenter::showRunStarted()
 {
     const RunSchedule &schedule = m_run.schedule();
+    m_countingDown = false;
     // However the run came (a click, the command line, a later launch), the locked inputs
     // show it.
     m_form.show(schedule);
@@ -76,6 +80,12 @@ void RunPresenter::showRunEnded()
     v.lblSecond1->adjustSize();
     if (!m_run.schedule().countdown || !m_form.schedule().countdown)
         m_form.UpdateTargetTime();
+    if (m_run.schedule().onCondition()) {
+        // The digits' place and the hint no longer tell of a run that waits.
+        m_countingDown = false;
+        m_form.ApplyModeView();
+        v.RzTrayIcon1->setHint(TrayHintText());
+    }
     v.lblShutDown1->clear();
     v.lblShutDown1->hide();
     v.RzTrayIcon1->setAnimate(false);
@@ -89,7 +99,21 @@ void RunPresenter::showRunEnded()
 
 void RunPresenter::showTick(const TickOutcome &outcome)
 {
-    if (m_run.schedule().countdown) {
+    if (m_run.schedule().onCondition()) {
+        if (!m_countingDown) {
+            m_countingDown = true;
+            m_form.ShowConditionProgress(false);
+        }
+        // A latest moment counts on the wall clock, whose tick gives the time left alone.
+        const QStringList digits = outcome.hourText.isEmpty()
+            ? outcome.remainingText.split(u':')
+            : QStringList{outcome.hourText, outcome.minuteText, outcome.secondText};
+        if (digits.size() == 3) {
+            showText(v.lblHour1, digits.at(0));
+            showText(v.lblMinute1, digits.at(1));
+            showText(v.lblSecond1, digits.at(2));
+        }
+    } else if (m_run.schedule().countdown) {
         showText(v.lblHour1, outcome.hourText);
         showText(v.lblMinute1, outcome.minuteText);
         showText(v.lblSecond1, outcome.secondText);
@@ -97,7 +121,11 @@ void RunPresenter::showTick(const TickOutcome &outcome)
         showText(v.lblDedatetime1, outcome.clockText);
     }
     if (m_overlay) {
-        m_overlay->PaintRemaining(outcome.remainingText);
+        // After a waiting run's longer text the overlay narrows again for the digits.
+        if (m_run.schedule().onCondition())
+            m_overlay->PaintProgress(outcome.remainingText);
+        else
+            m_overlay->PaintRemaining(outcome.remainingText);
         if (outcome.showOverlay) {
             m_overlay->show();
             m_overlay->raise();
@@ -110,6 +138,38 @@ void RunPresenter::showTick(const TickOutcome &outcome)
         m_overlay->MakeTopmost();
     v.RzTrayIcon1->setHint(outcome.trayHint);
     v.RzTrayIcon1->stepWithTick();
+}
+
+void RunPresenter::showWaiting(const QString &progress)
+{
+    if (!m_run.isWaitingForCondition() || m_countingDown)
+        return;
+    m_form.ShowConditionProgress(true);
+    m_form.ShowProgressText(progress);
+    const QString hint = TrayWaitingHintText(progress);
+    if (v.RzTrayIcon1->hint() != hint)
+        v.RzTrayIcon1->setHint(hint);
+    if (m_overlay) {
+        m_overlay->PaintProgress(progress);
+        const TickOptions &options = m_run.options();
+        if (options.showAlways) {
+            m_overlay->show();
+            m_overlay->raise();
+        } else {
+            m_overlay->hide();
+        }
+        if (options.topmost)
+            m_overlay->MakeTopmost();
+    }
+}
+
+void RunPresenter::onWarningEnded()
+{
+    // Input during the absence's warning: the run waits again.
+    if (!m_run.isWaitingForCondition())
+        return;
+    m_countingDown = false;
+    showWaiting(m_run.conditionProgressText());
 }
 
 void RunPresenter::showFiring(ActionKind action, const TickOutcome &outcome)

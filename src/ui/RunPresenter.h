@@ -57,6 +57,10 @@ private:
     void showRunStarted();
     void showRunEnded();
     void showTick(const TickOutcome &outcome);
+    // A run that waits for its condition: the progress text in the digits' place, the
+    // overlay and the tray hint, until ticks count the run down again.
+    void showWaiting(const QString &progress);
+    void onWarningEnded();
     void showFiring(ActionKind action, const TickOutcome &outcome);
     void showAlarmRinging();
     void showAlarmStopped();
@@ -67,6 +71,9 @@ private:
     RunViews v;
     const AppServices &m_services;
     TfMessage1 *m_overlay = nullptr;
+    // A run on a condition is counted down in the digits (its met condition's warning, or its
+    // latest moment's last minutes).
+    bool m_countingDown = false;
 };
 
 } // namespace veltrano

@@ -1,11 +1,13 @@
-// Schedule input: the two modes, the spinners and pickers with their refusals, the target
+// Schedule input: the three modes, the spinners and pickers with their refusals, the target
 // texts, the bounds of the reminder lead minutes, and the inputs as a typed schedule both ways.
 #include "ScheduleForm.h"
 
 #include "Clock.h"
 #include "DateTimeText.h"
+#include "FittedText.h"
 #include "NoticeBox.h"
 #include "ScheduleRules.h"
+#include "WarningRules.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -27,9 +29,15 @@ std::optional<int> spinnerNumber(const QSpinBox *spinner)
 
 } // namespace
 
-ScheduleForm::ScheduleForm(const ScheduleControls &controls, const Clock &clock, QWidget *window)
+// The progress text's largest size is the target label's; it shrinks to this before it wraps.
+constexpr int ProgressLargestPixels = 24;
+constexpr int ProgressSmallestPixels = 12;
+
+ScheduleForm::ScheduleForm(const ScheduleControls &controls, const Clock &clock, const ConditionWatches &watches,
+                           RunningPrograms *programs, QWidget *window)
     : QObject(window)
     , c(controls)
+    , m_conditions(new ConditionRow(controls.condition, watches, programs, this))
     , m_clock(clock)
     , m_window(window)
 {
@@ -39,6 +47,9 @@ void ScheduleForm::connectInputs()
 {
     connect(c.rbtn1, &QRadioButton::clicked, this, &ScheduleForm::rbtn1Click);
     connect(c.rbtn2, &QRadioButton::clicked, this, &ScheduleForm::rbtn2Click);
+    connect(c.rbtn3, &QRadioButton::clicked, this, &ScheduleForm::rbtn3Click);
+    m_conditions->connectInputs();
+    connect(m_conditions, &ConditionRow::edited, this, &ScheduleForm::onConditionEdited);
     connect(c.dtpDate1, &QDateEdit::dateChanged, this, &ScheduleForm::dtpDate1Change);
     connect(c.dtpTime1, &QTimeEdit::timeChanged, this, &ScheduleForm::dtpTime1Change);
     connect(c.seHour1, &QSpinBox::textChanged, this, &ScheduleForm::seHour1Change);
@@ -56,10 +67,12 @@ void ScheduleForm::SetInputsEnabled(bool enabled)
 {
     c.rbtn1->setEnabled(enabled);
     c.rbtn2->setEnabled(enabled);
+    c.rbtn3->setEnabled(enabled);
     c.seHour1->setEnabled(enabled && c.rbtn1->isChecked());
     c.seMinute1->setEnabled(enabled && c.rbtn1->isChecked());
     c.dtpDate1->setEnabled(enabled && c.rbtn2->isChecked());
     c.dtpTime1->setEnabled(enabled && c.rbtn2->isChecked());
+    m_conditions->setEnabled(enabled && c.rbtn3->isChecked());
 }
 
 std::optional<QDateTime> ScheduleForm::pickedTarget() const
@@ -77,6 +90,8 @@ RunSchedule ScheduleForm::schedule() const
     schedule.countdown = !c.rbtn2->isChecked();
     schedule.length = {c.seHour1->value(), c.seMinute1->value()};
     schedule.target = pickedTarget().value_or(QDateTime());
+    if (c.rbtn3->isChecked())
+        schedule.condition = m_conditions->condition();
     return schedule;
 }
 
@@ -86,10 +101,16 @@ void ScheduleForm::show(const RunSchedule &schedule)
         c.cbxShutdownItem1->setCurrentIndex(c.cbxShutdownItem1->findData(static_cast<int>(schedule.action)));
         Q_EMIT actionShown();
     }
-    const bool modeChanges = schedule.countdown != c.rbtn1->isChecked();
+    QRadioButton *mode = schedule.onCondition() ? c.rbtn3 : schedule.countdown ? c.rbtn1 : c.rbtn2;
+    const bool modeChanges = !mode->isChecked();
     if (modeChanges) {
-        (schedule.countdown ? c.rbtn1 : c.rbtn2)->setChecked(true);
+        mode->setChecked(true);
         ApplyModeView();
+    }
+    if (schedule.onCondition()) {
+        m_conditions->show(schedule.condition);
+        onConditionEdited();
+        return;
     }
     if (schedule.countdown) {
         // Compared with what the spinners show: a half-typed one is set back to the number.
@@ -116,18 +137,26 @@ void ScheduleForm::show(const RunSchedule &schedule)
 void ScheduleForm::ApplyModeView()
 {
     const bool countdown = c.rbtn1->isChecked();
+    const bool atTime = c.rbtn2->isChecked();
+    const bool onCondition = c.rbtn3->isChecked();
     c.seHour1->setEnabled(countdown);
     c.seMinute1->setEnabled(countdown);
     for (QLabel *label : {c.lblHour1, c.lblColon1, c.lblMinute1, c.lblColon2, c.lblSecond1})
         label->setVisible(countdown);
-    c.dtpDate1->setEnabled(!countdown);
-    c.dtpTime1->setEnabled(!countdown);
-    c.lblDedatetime1->setVisible(!countdown);
+    c.dtpDate1->setEnabled(atTime);
+    c.dtpTime1->setEnabled(atTime);
+    c.lblDedatetime1->setVisible(atTime);
+    m_conditions->setEnabled(onCondition);
+    c.lblProgress1->setVisible(onCondition);
+    if (onCondition)
+        ShowProgressText(m_conditions->previewText());
 }
 
 void ScheduleForm::rbtn1Click()
 {
     ApplyModeView();
+    if (m_leadForCondition)
+        UpdateReminderRange();
 }
 
 void ScheduleForm::rbtn2Click()
@@ -135,6 +164,32 @@ void ScheduleForm::rbtn2Click()
     setPickersQuietly(m_clock.now());
     UpdateTargetTime();
     ApplyModeView();
+    if (m_leadForCondition)
+        UpdateReminderRange();
+}
+
+void ScheduleForm::rbtn3Click()
+{
+    ApplyModeView();
+    UpdateReminderRange();
+}
+
+void ScheduleForm::onConditionEdited()
+{
+    if (c.rbtn3->isChecked() && !c.lblProgress1->isHidden())
+        ShowProgressText(m_conditions->previewText());
+}
+
+void ScheduleForm::ShowConditionProgress(bool progress)
+{
+    for (QLabel *label : {c.lblHour1, c.lblColon1, c.lblMinute1, c.lblColon2, c.lblSecond1})
+        label->setVisible(!progress);
+    c.lblProgress1->setVisible(progress);
+}
+
+void ScheduleForm::ShowProgressText(const QString &text)
+{
+    ShowFittedText(c.lblProgress1, text, ProgressLargestPixels, ProgressSmallestPixels);
 }
 
 void ScheduleForm::setPickersQuietly(const QDateTime &moment)
@@ -243,6 +298,10 @@ void ScheduleForm::UpdateReminderRange()
             return;
         remaining = RemainingMinutes(*target, m_clock.now());
     }
+    // A met condition leaves the warning minute: the reminder can cover that.
+    m_leadForCondition = c.rbtn3->isChecked();
+    if (m_leadForCondition)
+        remaining = WarningLeadSeconds / 60;
     const ReminderRange range = ReminderRangeFor(remaining);
     c.seLMinute1->setRange(0, range.maximum);
     c.seLMinute1->setValue(range.value);

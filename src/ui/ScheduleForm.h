@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionKind.h"
+#include "ConditionRow.h"
 #include "RunSchedule.h"
 
 #include <QDateTime>
@@ -38,17 +39,23 @@ struct ScheduleControls
     QLabel *lblColon2 = nullptr;
     QLabel *lblDedatetime1 = nullptr;
     QSpinBox *seLMinute1 = nullptr; // the reminder lead, whose bounds follow the schedule
+    // The third mode: runs on a condition, and what stands in the digits' place for them.
+    QRadioButton *rbtn3 = nullptr;
+    ConditionControls condition;
+    QLabel *lblProgress1 = nullptr;
 };
 
 // The schedule's inputs as a typed schedule, both ways: read for a start, and set to show one
-// (a run however it started, or a request's draft). The handlers answer the user's edits, with
-// the refusals as message boxes over the window.
+// (a run however it started, or a request's draft): a countdown, an at-time or, with the third
+// radio button, a condition. The handlers answer the user's edits, with the refusals as
+// message boxes over the window.
 class ScheduleForm final : public QObject
 {
     Q_OBJECT
 
 public:
-    ScheduleForm(const ScheduleControls &controls, const Clock &clock, QWidget *window);
+    ScheduleForm(const ScheduleControls &controls, const Clock &clock, const ConditionWatches &watches,
+                 RunningPrograms *programs, QWidget *window);
 
     // Wires the inputs' changes to the handlers below.
     void connectInputs();
@@ -67,6 +74,11 @@ public:
     void ApplyModeView();
     void rbtn1Click();
     void rbtn2Click();
+    void rbtn3Click();
+    // A run on a condition: its progress text (true) or its digits (false) in the digits' place.
+    void ShowConditionProgress(bool progress);
+    // Shows text in the digits' place, in a font that fits the page.
+    void ShowProgressText(const QString &text);
     void UpdateTargetTime();
     void dtpDate1Change();
     void dtpTime1Change();
@@ -85,8 +97,12 @@ private:
     // Sets both pickers without their change handlers and refusals.
     void setPickersQuietly(const QDateTime &moment);
     void onSpinnerChange(QSpinBox *spinner);
+    void onConditionEdited();
 
     ScheduleControls c;
+    ConditionRow *m_conditions;
+    // The lead's bounds were last set for the warning minute of a run on a condition.
+    bool m_leadForCondition = false;
     const Clock &m_clock;
     QWidget *m_window;
     QString m_targetMinuteText;

@@ -57,13 +57,30 @@ int TfMessage1::TaskbarHeight()
     return whole.bottom() - work.bottom();
 }
 
+QSize TfMessage1::sizeForText(const QRect &screen)
+{
+    // A text wider than the screen (what a waiting run waits for) wraps onto more lines.
+    m_wraps = m_textWidth > screen.width();
+    if (!m_wraps)
+        return {qMax(m_textWidth, 1), 40};
+    // Between words where they fit; a word wider than the screen (a long name) anywhere.
+    const QRect area(0, 0, screen.width(), screen.height());
+    m_wrapFlags = Qt::TextWordWrap;
+    QRect lines = metrics().boundingRect(area, m_wrapFlags, m_text);
+    if (lines.width() > screen.width()) {
+        m_wrapFlags = Qt::TextWrapAnywhere;
+        lines = metrics().boundingRect(area, m_wrapFlags, m_text);
+    }
+    return {qMin(lines.width(), screen.width()), qMax(40, lines.height())};
+}
+
 void TfMessage1::FormShow()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect whole = screen ? screen->geometry() : QRect(0, 0, 800, 600);
-    const int width = qMax(m_textWidth, 1);
-    resize(width, 40);
-    move(whole.x() + whole.width() - width, whole.y() + whole.height() - 40 - TaskbarHeight());
+    const QSize size = sizeForText(whole);
+    resize(size);
+    move(whole.x() + whole.width() - size.width(), whole.y() + whole.height() - size.height() - TaskbarHeight());
 }
 
 void TfMessage1::FormDblClick()
@@ -80,6 +97,17 @@ void TfMessage1::PaintRemaining(const QString &text)
     m_textWidth = metrics().horizontalAdvance(text);
     if (isVisible())
         repaint();
+}
+
+void TfMessage1::PaintProgress(const QString &text)
+{
+    const int before = m_textWidth;
+    PaintRemaining(text);
+    if (!isVisible() || m_textWidth == before)
+        return;
+    FormShow();
+    if (m_placement)
+        m_placement->place(windowTitle(), size());
 }
 
 void TfMessage1::MakeTopmost()
@@ -106,7 +134,10 @@ void TfMessage1::paintEvent(QPaintEvent *)
     const int ascent = metrics().ascent();
     painter.setFont(m_font);
     painter.setPen(Qt::red);
-    painter.drawText(QPoint(0, ascent), m_text);
+    if (m_wraps)
+        painter.drawText(rect(), m_wrapFlags, m_text);
+    else
+        painter.drawText(QPoint(0, ascent), m_text);
 }
 
 void TfMessage1::showEvent(QShowEvent *event)

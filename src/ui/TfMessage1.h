@@ -31,8 +31,12 @@ public:
     // Width in pixels of the text the overlay painted last.
     int OverlayTextWidth() const { return m_textWidth; }
 
-    // Paints text (now, or when next drawn if hidden) and records its width.
+    // Paints text (now, or when next drawn if hidden) and records its width; a shown window
+    // keeps its size.
     void PaintRemaining(const QString &text);
+    // The same for what a waiting run waits for: a shown window is sized and placed anew for
+    // a text of another width, and one wider than the screen wraps.
+    void PaintProgress(const QString &text);
     const QString &remainingText() const { return m_text; }
 
     // Height of a panel at the bottom of the primary screen; 0 when none.
@@ -54,11 +58,15 @@ protected:
 private:
     // Made at the first text, not at start-up, and kept: the tick asks for it every second.
     const QFontMetrics &metrics();
+    // The window's size for the text on a screen of these bounds.
+    QSize sizeForText(const QRect &screen);
 
     QString m_text;
     int m_textWidth = 0;
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
+    bool m_wraps = false;
+    int m_wrapFlags = Qt::TextWordWrap;
     bool m_topmost = false;
     OverlayPlacement *m_placement = nullptr;
     bool m_placementPrepared = false;

@@ -3,6 +3,7 @@
 #include "Artwork.h"
 #include "Fonts.h"
 #include "PictureBox.h"
+#include "PopupComboBox.h"
 #include "RunModel.h"
 #include "RunPresenter.h"
 #include "ScheduleForm.h"
@@ -86,9 +87,25 @@ TfShutDown1::TfShutDown1(const AppServices &services, QWidget *parent)
     m_run = m_services.run;
     Q_ASSERT(m_run);
     createControls();
-    m_form = new ScheduleForm({cbxShutdownItem1, rbtn1, rbtn2, seHour1, seMinute1, dtpDate1, dtpTime1, lblHour1,
-                               lblMinute1, lblSecond1, lblColon1, lblColon2, lblDedatetime1, seLMinute1},
-                              *m_services.clock, this);
+    m_form = new ScheduleForm({cbxShutdownItem1,
+                               rbtn1,
+                               rbtn2,
+                               seHour1,
+                               seMinute1,
+                               dtpDate1,
+                               dtpTime1,
+                               lblHour1,
+                               lblMinute1,
+                               lblSecond1,
+                               lblColon1,
+                               lblColon2,
+                               lblDedatetime1,
+                               seLMinute1,
+                               rbtn3,
+                               {cbxCondition1, cbxProgram1, seIdleMinute1, lblIdleMinute1, seQuietRate1, lblQuietRate1,
+                                seQuietMinute1, lblQuietMinute1},
+                               lblProgress1},
+                              *m_services.clock, m_services.conditionWatches, m_services.runningPrograms, this);
     m_presenter = new RunPresenter(*m_run, *m_form,
                                    {lblHour1, lblMinute1, lblSecond1, lblDedatetime1, lblShutDown1, rbtnStartOrStop1,
                                     ImageList1, sbStopOverSound1, RzTrayIcon1},
@@ -140,6 +157,16 @@ void TfShutDown1::createControls()
     dtpTime1 = make<QTimeEdit>(pMission1, "dtpTime1");
     rbtn1 = make<QRadioButton>(pMission1, "rbtn1");
     rbtn2 = make<QRadioButton>(pMission1, "rbtn2");
+    lblProgress1 = make<QLabel>(pMission1, "lblProgress1");
+    rbtn3 = make<QRadioButton>(pMission1, "rbtn3");
+    cbxCondition1 = make<PopupComboBox>(pMission1, "cbxCondition1");
+    cbxProgram1 = make<PopupComboBox>(pMission1, "cbxProgram1");
+    seIdleMinute1 = make<QSpinBox>(pMission1, "seIdleMinute1");
+    lblIdleMinute1 = make<QLabel>(pMission1, "lblIdleMinute1");
+    seQuietRate1 = make<QSpinBox>(pMission1, "seQuietRate1");
+    lblQuietRate1 = make<QLabel>(pMission1, "lblQuietRate1");
+    seQuietMinute1 = make<QSpinBox>(pMission1, "seQuietMinute1");
+    lblQuietMinute1 = make<QLabel>(pMission1, "lblQuietMinute1");
 
     // Settings page, bottom first.
     imgConfig1 = make<PictureBox>(pConfig1, "imgConfig1");
@@ -230,6 +257,28 @@ void TfShutDown1::applyStoredLayout()
     rbtn2->setGeometry(5, 42, 17, 17);
     rbtn1->setChecked(true);
 
+    // The third mode's row, in the band between the at-time row and the title, below the
+    // guide line at y 64; its inputs are as high as the band leaves room for.
+    rbtn3->setGeometry(5, 68, 17, 17);
+    cbxCondition1->setGeometry(23, 66, 73, 20);
+    cbxProgram1->setGeometry(100, 66, 160, 20);
+    seIdleMinute1->setGeometry(100, 66, 49, 20);
+    lblIdleMinute1->setGeometry(153, 70, 33, 13);
+    seQuietRate1->setGeometry(100, 66, 64, 20);
+    lblQuietRate1->setGeometry(166, 70, 26, 13);
+    seQuietMinute1->setGeometry(193, 66, 42, 20);
+    lblQuietMinute1->setGeometry(237, 70, 24, 13);
+    for (QWidget *input :
+         std::initializer_list<QWidget *>{cbxCondition1, cbxProgram1, seIdleMinute1, seQuietRate1, seQuietMinute1})
+        input->setEnabled(false);
+    // In the digits' place, as wide as the page leaves: a waiting run's progress text.
+    lblProgress1->setGeometry(5, 120, 255, 52);
+    lblProgress1->setAlignment(Qt::AlignCenter);
+    lblProgress1->setFont(songFontPixels(24));
+    setTextColour(lblProgress1, DigitColour);
+    paintPageBackground(lblProgress1);
+    lblProgress1->hide();
+
     // Settings page.
     cbxAStart1->setGeometry(48, 20, 109, 17);
     cbxAStart1->setText(QStringLiteral("开机启动"));
@@ -271,7 +320,8 @@ void TfShutDown1::setTabOrders()
         }
     };
     chain({rbtnMinimize1, rbtnClose1, rbtnMission1, rbtnConfig1, rbtnStartOrStop1, pMission1, pConfig1});
-    chain({cbxShutdownItem1, seHour1, seMinute1, dtpDate1, dtpTime1, rbtn1, rbtn2});
+    chain({cbxShutdownItem1, seHour1, seMinute1, dtpDate1, dtpTime1, rbtn1, rbtn2, rbtn3, cbxCondition1, cbxProgram1,
+           seIdleMinute1, seQuietRate1, seQuietMinute1});
     chain({cbxAStart1, cbxShowtime1, cbxTopLform1, GroupBox1});
     chain({cbxScreen1, cbxLMinuteSound1, seLMinute1, cbxLMinute1});
 }

@@ -35,6 +35,7 @@ struct StartUpOutcome
 };
 
 class PictureBox;
+class PopupComboBox;
 class RunPresenter;
 class ScheduleForm;
 class SkinButton;
@@ -177,6 +178,18 @@ private:
     QRadioButton *rbtn2 = nullptr;
     QLabel *lblDedatetime1 = nullptr;
     QToolButton *sbStopOverSound1 = nullptr;
+    // The third mode's row, between the at-time row and the title, and the label that stands
+    // in the digits' place while a run waits for its condition.
+    QRadioButton *rbtn3 = nullptr;
+    PopupComboBox *cbxCondition1 = nullptr;
+    PopupComboBox *cbxProgram1 = nullptr;
+    QSpinBox *seIdleMinute1 = nullptr;
+    QLabel *lblIdleMinute1 = nullptr;
+    QSpinBox *seQuietRate1 = nullptr;
+    QLabel *lblQuietRate1 = nullptr;
+    QSpinBox *seQuietMinute1 = nullptr;
+    QLabel *lblQuietMinute1 = nullptr;
+    QLabel *lblProgress1 = nullptr;
 
     // Where a drag by hand started, for window systems without a system move.
     QPoint m_dragOffset;

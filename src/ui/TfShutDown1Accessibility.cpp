@@ -5,6 +5,7 @@
 
 #include "AssistiveTechnology.h"
 #include "PictureBox.h"
+#include "PopupComboBox.h"
 #include "SkinButton.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -56,6 +58,16 @@ void TfShutDown1::nameControls()
     describe(lblSecond1, {}, QStringLiteral("剩余秒数"));
     describe(lblDedatetime1, {}, QStringLiteral("指定的时间，运行时为剩余时间"));
     describe(lblShutDown1, {}, QStringLiteral("将要执行的操作"));
+    describe(rbtn3, QStringLiteral("条件"), QStringLiteral("等待所选的条件满足时执行"));
+    describe(cbxCondition1, QStringLiteral("等待的条件"), QStringLiteral("程序退出、无人操作或网络空闲"));
+    describe(cbxProgram1, QStringLiteral("程序"), QStringLiteral("等待退出的程序，可选正在运行的程序或输入程序名"));
+    // The name can be typed: its text field is reached by the keyboard and says the same.
+    if (QLineEdit *field = cbxProgram1->lineEdit())
+        describe(field, QStringLiteral("程序"), QStringLiteral("等待退出的程序名或进程号"));
+    describe(seIdleMinute1, QStringLiteral("无人操作分钟数"), QStringLiteral("无人操作多少分钟后执行"));
+    describe(seQuietRate1, QStringLiteral("网速 KB/s"), QStringLiteral("网速低于此值时算作空闲"));
+    describe(seQuietMinute1, QStringLiteral("网络空闲分钟数"), QStringLiteral("网络空闲多少分钟后执行"));
+    describe(lblProgress1, {}, QStringLiteral("运行时为等待的条件及其进度"));
 
     describe(pConfig1, QStringLiteral("设置"));
     describe(imgConfig1, QStringLiteral("关于"),

@@ -2,6 +2,7 @@
 // settings page hands it the reminder options; the run presenter shows what the model says.
 #include "TfShutDown1.h"
 
+#include "ConditionRules.h"
 #include "NoticeBox.h"
 #include "RunModel.h"
 #include "ScheduleForm.h"
@@ -16,7 +17,7 @@ namespace veltrano {
 
 bool TfShutDown1::IsScheduleValid()
 {
-    return (rbtn1->isChecked() || rbtn2->isChecked()) && m_run->accepts(m_form->schedule());
+    return (rbtn1->isChecked() || rbtn2->isChecked() || rbtn3->isChecked()) && m_run->accepts(m_form->schedule());
 }
 
 void TfShutDown1::rbtnStartOrStop1Click()
@@ -25,15 +26,22 @@ void TfShutDown1::rbtnStartOrStop1Click()
         m_run->stop();
         return;
     }
+    const RunSchedule schedule = m_form->schedule();
     QString refusal;
-    if (!IsScheduleValid() || !m_run->start(m_form->schedule(), &refusal))
-        ShowNotice(this, refusal.isEmpty() ? StartRefusalText() : refusal);
+    if (IsScheduleValid() && m_run->start(schedule, &refusal))
+        return;
+    // A condition's refusal says what is wrong with it; the clock modes' is the one text.
+    if (refusal.isEmpty())
+        refusal = m_run->refusal(schedule);
+    ShowNotice(this, refusal.isEmpty() ? StartRefusalText() : refusal);
 }
 
 void TfShutDown1::TrayPostponeClick()
 {
+    // Refused while the run waits for its condition (nothing to postpone yet) or past the digits.
+    const bool waiting = m_run->isWaitingForCondition() && !m_run->isWarning();
     if (m_run->postpone(PostponeButtonMinutes).status == CommandLineRefused)
-        ShowNotice(this, PostponeBeyondDigitsNotice());
+        ShowNotice(this, waiting ? PostponeWhileWaitingNotice() : PostponeBeyondDigitsNotice());
 }
 
 void TfShutDown1::Timer1Timer()

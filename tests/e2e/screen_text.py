@@ -105,9 +105,10 @@ def locate(image, wanted, crop=None):
 CAPTION_SCALES = ("200%", "300%", "600%")
 
 
-def read_caption(image, rect):
+def read_caption(image, rect, language="chi_sim"):
     """What the caption passes read of the one line of dark text inside rect = (x, y, width,
-    height) of image, such as a push button's face; one line per pass, without spaces."""
+    height) of image, such as a push button's face; one line per pass, without spaces. A Latin
+    caption (a program's name) reads better with language "eng"."""
     x, y, w, h = rect
     # Inside the frame, then the box round the strokes darker than the face.
     inner = ["-crop", f"{w - 4}x{h - 4}+{x + 2}+{y + 2}", "+repage"]
@@ -124,7 +125,7 @@ def read_caption(image, rect):
             subprocess.run(["convert", image, "-crop", *crop, "+repage", "-colorspace", "Gray",
                             "-resize", scale, "-bordercolor", "white", "-border", "20", scaled],
                            check=True, capture_output=True)
-            result = subprocess.run(["tesseract", scaled, "-", "-l", "chi_sim", "--psm", "7"],
+            result = subprocess.run(["tesseract", scaled, "-", "-l", language, "--psm", "7"],
                                     capture_output=True, text=True)
             if result.returncode != 0:
                 raise RuntimeError("tesseract failed: " + result.stderr.strip())

@@ -118,6 +118,9 @@ WindowFixture::WindowFixture(const WindowServices &given)
     services.trayHosts = given.trayHosts;
     services.autoStart = given.autoStart;
     services.run = &run;
+    services.conditionWatches = {&programExits, &userIdle, &networkQuiet};
+    services.runningPrograms = &programs;
+    run.setConditionWatches(services.conditionWatches);
 
     // Start-up order: the main window, then the overlay.
     window = std::make_unique<TfShutDown1>(services);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConditionFakes.h"
 #include "Recorders.h"
 #include "RunModel.h"
 #include "TestSupport.h"
@@ -114,6 +115,11 @@ public:
     RecordingWarningNotifier alarmWarnings;
     RecordingBlockers blockers;
     NoticeCatcher notices;
+    // Runs on a condition: one watch per kind, handed to the run, and the programs on offer.
+    FakeConditionWatch programExits;
+    FakeConditionWatch userIdle;
+    FakeConditionWatch networkQuiet;
+    FakeRunningPrograms programs;
 
     std::unique_ptr<TfShutDown1> window;
     std::unique_ptr<TfMessage1> overlay;

@@ -109,6 +109,12 @@ void TestAccessibility::names_data()
     QTest::newRow("date") << u"dtpDate1"_s << u"日期"_s << QAccessible::SpinBox;
     QTest::newRow("time") << u"dtpTime1"_s << u"时间"_s << QAccessible::SpinBox;
     QTest::newRow("hour digits") << u"lblHour1"_s << u"01"_s << QAccessible::StaticText;
+    QTest::newRow("condition mode") << u"rbtn3"_s << u"条件"_s << QAccessible::RadioButton;
+    QTest::newRow("condition list") << u"cbxCondition1"_s << u"程序退出"_s << QAccessible::ComboBox;
+    QTest::newRow("program") << u"cbxProgram1"_s << u"程序"_s << QAccessible::ComboBox;
+    QTest::newRow("idle minutes") << u"seIdleMinute1"_s << u"无人操作分钟数"_s << QAccessible::SpinBox;
+    QTest::newRow("quiet rate") << u"seQuietRate1"_s << u"网速 KB/s"_s << QAccessible::SpinBox;
+    QTest::newRow("quiet minutes") << u"seQuietMinute1"_s << u"网络空闲分钟数"_s << QAccessible::SpinBox;
     QTest::newRow("log-on start") << u"cbxAStart1"_s << u"开机启动"_s << QAccessible::CheckBox;
     QTest::newRow("overlay option") << u"cbxShowtime1"_s << u"右下角显示倒计时进度"_s << QAccessible::CheckBox;
     QTest::newRow("topmost option") << u"cbxTopLform1"_s << u"置顶倒计时窗体"_s << QAccessible::CheckBox;

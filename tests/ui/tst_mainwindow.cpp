@@ -145,6 +145,19 @@ void TestMainWindow::inventory_data()
     row("dtpTime1", "QTimeEdit", {111, 40, 58, 21}, u"11:19"_s, false, true);
     row("rbtn1", "QRadioButton", {5, 11, 17, 17}, {}, true, true);
     row("rbtn2", "QRadioButton", {5, 42, 17, 17}, {}, true, true);
+    // The third mode's row, in the band between the at-time row and the title: greyed until
+    // its radio button is chosen, with the first kind's input shown; the digits' place for a
+    // waiting run hidden.
+    row("rbtn3", "QRadioButton", {5, 68, 17, 17}, {}, true, true);
+    row("cbxCondition1", "veltrano::PopupComboBox", {23, 66, 73, 20}, u"程序退出"_s, false, true);
+    row("cbxProgram1", "veltrano::PopupComboBox", {100, 66, 160, 20}, {}, false, true);
+    row("seIdleMinute1", "QSpinBox", {100, 66, 49, 20}, u"20"_s, false, false);
+    row("lblIdleMinute1", "QLabel", {153, 70, 33, 13}, u"分钟"_s, true, false);
+    row("seQuietRate1", "QSpinBox", {100, 66, 64, 20}, u"50"_s, false, false);
+    row("lblQuietRate1", "QLabel", {166, 70, 26, 13}, u"KB/s"_s, true, false);
+    row("seQuietMinute1", "QSpinBox", {193, 66, 42, 20}, u"5"_s, false, false);
+    row("lblQuietMinute1", "QLabel", {237, 70, 24, 13}, u"分钟"_s, true, false);
+    row("lblProgress1", "QLabel", {5, 120, 255, 52}, {}, true, false);
 
     // Settings page: the reminder options wait for their check box.
     row("imgConfig1", "veltrano::PictureBox", {0, 0, 265, 233}, {}, true, true);
@@ -237,6 +250,10 @@ void TestMainWindow::tabOrder_data()
                                            u"rbtnStartOrStop1"_s};
     QTest::newRow("schedule page") << QStringList{u"cbxShutdownItem1"_s, u"seHour1"_s, u"seMinute1"_s, u"dtpDate1"_s,
                                                   u"dtpTime1"_s,         u"rbtn1"_s,   u"rbtn2"_s};
+    // The third mode's row follows the page's other controls.
+    QTest::newRow("condition row") << QStringList{u"rbtn2"_s,         u"rbtn3"_s,         u"cbxCondition1"_s,
+                                                  u"cbxProgram1"_s,   u"seIdleMinute1"_s, u"seQuietRate1"_s,
+                                                  u"seQuietMinute1"_s};
     QTest::newRow("settings page") << QStringList{u"cbxAStart1"_s, u"cbxShowtime1"_s, u"cbxTopLform1"_s,
                                                   u"GroupBox1"_s};
     QTest::newRow("reminder group") << QStringList{u"cbxScreen1"_s, u"cbxLMinuteSound1"_s, u"seLMinute1"_s,

@@ -99,8 +99,9 @@ void TestRun::startAndUserStop_data()
 {
     QTest::addColumn<bool>("atTime");
     QTest::addColumn<QStringList>("locked");
-    QTest::newRow("countdown") << false << QStringList{u"rbtn1"_s, u"rbtn2"_s, u"seHour1"_s, u"seMinute1"_s};
-    QTest::newRow("at-time") << true << QStringList{u"dtpDate1"_s, u"dtpTime1"_s, u"rbtn1"_s, u"rbtn2"_s};
+    QTest::newRow("countdown") << false
+                               << QStringList{u"rbtn1"_s, u"rbtn2"_s, u"rbtn3"_s, u"seHour1"_s, u"seMinute1"_s};
+    QTest::newRow("at-time") << true << QStringList{u"dtpDate1"_s, u"dtpTime1"_s, u"rbtn1"_s, u"rbtn2"_s, u"rbtn3"_s};
 }
 
 void TestRun::startAndUserStop()
