@@ -233,10 +233,12 @@ InstanceAnswer RunModel::postpone(qint64 minutes)
     armNextTick();
     Q_EMIT ticked(outcomeNow(m_options));
     updateWarning();
+    // Not status().firesAt: a waiting run's postponed latest moment is no firing moment there.
+    const QDateTime firesAt = m_onBootClock ? m_clock.now().addMSecs(runLeftMs()) : m_deadline;
     return {0,
             QStringLiteral("veltrano: the schedule was postponed by %1 min; it now runs out at %2\n")
                 .arg(minutes)
-                .arg(FormatDateTime(status().firesAt, DateTimePattern::DateTimeSecond)),
+                .arg(FormatDateTime(firesAt, DateTimePattern::DateTimeSecond)),
             {}};
 }
 
