@@ -245,11 +245,13 @@ std::optional<RunCondition> parseProgram(const QString &text, QString *problem)
     RunCondition condition;
     condition.kind = ConditionKind::ProgramExits;
     const QString trimmed = text.trimmed();
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    // A signed number is a process id gone wrong, not a program's name.
+    static const QRegularExpression digits(QStringLiteral("^[-+]?\\d+$"));
     if (digits.match(trimmed).hasMatch()) {
         bool ok = false;
         condition.pid = trimmed.toLongLong(&ok);
-        if (!ok || condition.pid <= 0 || condition.pid > std::numeric_limits<int>::max()) {
+        if (!ok || !trimmed.front().isDigit() || condition.pid <= 0
+            || condition.pid > std::numeric_limits<int>::max()) {
             *problem = optionText(name, text) + QStringLiteral(": no such process id");
             return std::nullopt;
         }
