@@ -151,9 +151,12 @@ QString ScheduleText(const ScheduleStatus &status)
     if (!status.running)
         return alarm.isEmpty() ? QStringLiteral("Nothing is scheduled.\n") : alarm;
     if (status.condition != ConditionKind::None) {
-        QString text = QStringLiteral("%1 on condition %2 (%3)")
-                           .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action,
-                                ConditionKey(status.condition), status.conditionTarget);
+        QString text =
+            QStringLiteral("%1 on condition %2")
+                .arg(status.action.isEmpty() ? QStringLiteral("?") : status.action, ConditionKey(status.condition));
+        // The user's absence names nothing.
+        if (!status.conditionTarget.isEmpty())
+            text += QStringLiteral(" (%1)").arg(status.conditionTarget);
         if (status.waiting)
             text += QStringLiteral(": waiting: %1").arg(status.progress);
         else
