@@ -10,6 +10,8 @@
 #include "WakeTimer.h"
 #include "WarningRules.h"
 
+#include <utility>
+
 namespace veltrano {
 
 RunModel::RunModel(const Clock &clock, WakeTimer *timer, QObject *parent)
@@ -26,7 +28,11 @@ void RunModel::setConditionWatches(const ConditionWatches &watches)
         if (!watch)
             continue;
         connect(watch, &ConditionWatch::met, this, [this, watch] {
-            if (watch == m_watch)
+            if (watch != m_watch)
+                return;
+            if (m_startingWatch)
+                m_metAtStart = true;
+            else
                 onConditionMet();
         });
         connect(watch, &ConditionWatch::lost, this, [this, watch] {
@@ -73,13 +79,19 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     }
     if (schedule.onCondition()) {
         ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
-        if (const QString refused = watch->start(schedule.condition); !refused.isEmpty()) {
+        // A condition that holds already may be told from inside start(): kept for the run.
+        m_watch = watch;
+        m_metAtStart = false;
+        m_startingWatch = true;
+        const QString refused = watch->start(schedule.condition);
+        m_startingWatch = false;
+        if (!refused.isEmpty()) {
             qCInfo(lcActions).noquote() << "the condition cannot be watched:" << refused;
+            m_watch = nullptr;
             if (refusal)
                 *refusal = refused;
             return false;
         }
-        m_watch = watch;
     }
     TraceMark("run-started");
     m_schedule = schedule;
@@ -103,6 +115,8 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     if (m_waiting)
         Q_EMIT conditionProgress(m_progress);
     updateWarning();
+    if (std::exchange(m_metAtStart, false))
+        onConditionMet();
     return true;
 }
 
@@ -177,6 +191,8 @@ void RunModel::stop()
 void RunModel::setAction(ActionKind action)
 {
     m_schedule.action = action;
+    // A waiting run's one wake is set by whether the action warns.
+    armNextTick();
     updateWarning();
 }
 

@@ -130,6 +130,9 @@ private:
     QDateTime m_deadline;
     ConditionWatches m_watches;
     ConditionWatch *m_watch = nullptr;
+    // The watch's start() is under way, and it said the condition holds already.
+    bool m_startingWatch = false;
+    bool m_metAtStart = false;
     bool m_waiting = false;
     QString m_progress;
     bool m_warning = false;

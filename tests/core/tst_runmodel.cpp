@@ -111,6 +111,10 @@ private Q_SLOTS:
     void stopEndsTheWatch();
     void conditionRefused_data();
     void conditionRefused();
+    void metAtItsStart_data();
+    void metAtItsStart();
+    void actionChangedWhileWaiting_data();
+    void actionChangedWhileWaiting();
 
 private:
     // Moves the clocks from one armed moment to the next, firing the timer, until done() holds
@@ -589,6 +593,12 @@ void TestRunModel::wakePastDeadline_data()
     QTest::newRow("闹铃, slept past") << countdown(10, ActionKind::Alarm) << true << qint64(3'600'000) << false;
     QTest::newRow("关闭显示器, slept past")
         << countdown(10, ActionKind::MonitorOff) << true << qint64(3'600'000) << false;
+    // A run that waits is woken by its latest moment as an at-time is.
+    QTest::newRow("关机 on a condition, slept past its latest")
+        << onCondition(ConditionKind::ProgramExits, ActionKind::PowerOff, at1210.target) << true << qint64(3'600'000)
+        << true;
+    QTest::newRow("锁定 on a condition, slept past its latest")
+        << onCondition(ConditionKind::UserIdle, ActionKind::Lock, at1210.target) << true << qint64(3'600'000) << false;
 }
 
 void TestRunModel::wakePastDeadline()
@@ -600,7 +610,7 @@ void TestRunModel::wakePastDeadline()
     QSignalSpy fired(m_run.get(), &RunModel::fired);
     QVERIFY(m_run->start(schedule));
     // A minute of ticks awake, then the machine is away until past the deadline.
-    advanceUntil([] { return false; }, 60'000);
+    advanceBy(60'000);
     if (asleep)
         m_clock->sleepMs(outMs);
     else
@@ -1048,6 +1058,61 @@ void TestRunModel::conditionRefused()
     // Only a condition the run accepts goes to the system.
     QCOMPARE(watch.starts(), startRefusal.isEmpty() ? 0 : 1);
     QVERIFY(!m_run->start(schedule));
+}
+
+void TestRunModel::metAtItsStart_data()
+{
+    QTest::addColumn<ActionKind>("action");
+    QTest::newRow("关机") << ActionKind::PowerOff;
+    QTest::newRow("锁定") << ActionKind::Lock;
+}
+
+void TestRunModel::metAtItsStart()
+{
+    QFETCH(ActionKind, action);
+    // The user has been away long enough when the run starts: a watch may say so at once.
+    m_userIdle->meetOnStart();
+    QSignalSpy started(m_run.get(), &RunModel::started);
+    QSignalSpy met(m_run.get(), &RunModel::conditionMet);
+    QSignalSpy fired(m_run.get(), &RunModel::fired);
+    QVERIFY(m_run->start(onCondition(ConditionKind::UserIdle, action)));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(met.size(), 1);
+    QVERIFY(!m_run->isWaitingForCondition());
+    if (!ActionWarns(action)) {
+        QCOMPARE(fired.size(), 1);
+        return;
+    }
+    QVERIFY(m_run->isWarning());
+    QCOMPARE(runUntilEnd(61'000), 60'000);
+    QCOMPARE(fired.size(), 1);
+}
+
+void TestRunModel::actionChangedWhileWaiting_data()
+{
+    QTest::addColumn<ActionKind>("from");
+    QTest::addColumn<ActionKind>("to");
+    QTest::addColumn<qint64>("warnsAfterMs"); // -1: never
+    QTest::newRow("闹铃 to 关机: the latest's warning comes")
+        << ActionKind::Alarm << ActionKind::PowerOff << qint64(509'600);
+    QTest::newRow("关机 to 锁定: no warning") << ActionKind::PowerOff << ActionKind::Lock << qint64(-1);
+}
+
+void TestRunModel::actionChangedWhileWaiting()
+{
+    QFETCH(ActionKind, from);
+    QFETCH(ActionKind, to);
+    QFETCH(qint64, warnsAfterMs);
+    QSignalSpy fired(m_run.get(), &RunModel::fired);
+    QVERIFY(m_run->start(onCondition(ConditionKind::ProgramExits, from, at1210())));
+    advanceBy(60'000);
+    m_run->setAction(to);
+    const qint64 warnedAt = advanceUntil([this] { return m_run->isWarning() || !m_run->isRunning(); }, 600'000);
+    if (warnsAfterMs >= 0)
+        QCOMPARE(60'000 + warnedAt, warnsAfterMs);
+    QCOMPARE(60'000 + warnedAt + runUntilEnd(600'000), qint64(569'600));
+    QCOMPARE(fired.size(), 1);
+    QCOMPARE(fired.first().first().value<ActionKind>(), to);
 }
 
 QTEST_GUILESS_MAIN(TestRunModel)

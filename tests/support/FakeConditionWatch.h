@@ -19,6 +19,8 @@ public:
             return m_refusal;
         m_condition = condition;
         m_watching = true;
+        if (m_meetOnStart)
+            Q_EMIT met();
         return {};
     }
     void stop() override { m_watching = false; }
@@ -27,6 +29,8 @@ public:
 
     void setUnavailable(const QString &reason) { m_unavailable = reason; }
     void refuseStarts(const QString &refusal) { m_refusal = refusal; }
+    // The condition holds already: met() comes from inside start().
+    void meetOnStart() { m_meetOnStart = true; }
     void setProgress(const QString &text)
     {
         m_progress = text;
@@ -45,6 +49,7 @@ private:
     QString m_progress = QStringLiteral("等待 ffmpeg 退出");
     RunCondition m_condition;
     bool m_watching = false;
+    bool m_meetOnStart = false;
     int m_starts = 0;
 };
 
