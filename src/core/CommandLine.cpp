@@ -220,7 +220,7 @@ std::optional<qint64> parseConditionSeconds(const QString &name, const QString &
 // A rate in KiB a second: 50, 50K, 50KB/s, 2M, 2MB/s.
 std::optional<qint64> parseRate(const QString &text, QString *problem)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,10})\\s*(?:(k|m)(?:i?b(?:/s)?)?)?$"),
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)\\s*(?:(k|m)(?:i?b(?:/s)?)?)?$"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     const QString name = QStringLiteral("when-quiet");
@@ -228,8 +228,12 @@ std::optional<qint64> parseRate(const QString &text, QString *problem)
         *problem = optionText(name, text) + QStringLiteral(": not a rate; write KB/s such as 50, 50K or 2M");
         return std::nullopt;
     }
-    qint64 rate = match.captured(1).toLongLong();
-    if (match.captured(2).compare(QLatin1String("m"), Qt::CaseInsensitive) == 0)
+    bool ok = false;
+    qint64 rate = match.captured(1).toLongLong(&ok);
+    // Beyond 64 bits is beyond the bound too.
+    if (!ok)
+        rate = HighestQuietRateKiBps + 1;
+    if (rate <= HighestQuietRateKiBps && match.captured(2).compare(QLatin1String("m"), Qt::CaseInsensitive) == 0)
         rate *= 1024;
     if (rate < LowestQuietRateKiBps || rate > HighestQuietRateKiBps) {
         *problem = optionText(name, text) + QStringLiteral(": the rate must be 1 KB/s to 1 GB/s");

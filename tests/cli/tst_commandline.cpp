@@ -379,7 +379,7 @@ void TestCommandLine::refused_data()
             << QStringList{u"--when-quiet"_s, QString::fromLatin1(text), u"--for=5m"_s}
             << u"veltrano: --when-quiet '%1': not a rate; write KB/s such as 50, 50K or 2M"_s.arg(
                    QString::fromLatin1(text));
-    for (const char *text : {"0", "0K", "1048577", "1025M"})
+    for (const char *text : {"0", "0K", "1048577", "1025M", "99999999999", "99999999999M", "99999999999999999999"})
         QTest::addRow("rate %s", text) << QStringList{u"--when-quiet"_s, QString::fromLatin1(text), u"--for=5m"_s}
                                        << u"veltrano: --when-quiet '%1': the rate must be 1 KB/s to 1 GB/s"_s.arg(
                                               QString::fromLatin1(text));
