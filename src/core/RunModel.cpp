@@ -95,6 +95,7 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     }
     TraceMark("run-started");
     m_schedule = schedule;
+    m_latest = schedule.latest;
     m_running = true;
     m_wokePastDeadline = false;
     sleptSinceLastLook();
@@ -123,9 +124,9 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
 void RunModel::waitForCondition()
 {
     m_waiting = true;
-    m_hasDeadline = m_schedule.latest.isValid();
+    m_hasDeadline = m_latest.isValid();
     m_onBootClock = false;
-    m_deadline = m_schedule.latest;
+    m_deadline = m_latest;
 }
 
 void RunModel::stopWatching()
@@ -246,6 +247,9 @@ InstanceAnswer RunModel::postpone(qint64 minutes)
         m_deadlineBootMs += byMs;
     else
         m_deadline = m_deadline.addMSecs(byMs);
+    // In the latest moment's warning: the run waits on, until the new latest at most.
+    if (m_waiting)
+        m_latest = m_deadline;
     armNextTick();
     Q_EMIT ticked(outcomeNow(m_options));
     updateWarning();
@@ -302,7 +306,7 @@ ScheduleStatus RunModel::status() const
         status.conditionTarget = ConditionTargetText(m_schedule.condition);
         status.waiting = m_waiting;
         status.progress = m_waiting ? m_progress : QString();
-        status.latest = m_schedule.latest;
+        status.latest = m_latest;
         // A waiting run has no firing moment, but in its latest moment's last minute.
         if (m_waiting && !m_warning) {
             status.hasDeadline = false;

@@ -134,6 +134,8 @@ private:
     bool m_startingWatch = false;
     bool m_metAtStart = false;
     bool m_waiting = false;
+    // The latest moment of a run on a condition, as postponed in its warning.
+    QDateTime m_latest;
     QString m_progress;
     bool m_warning = false;
     bool m_wokePastDeadline = false;

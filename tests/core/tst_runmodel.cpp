@@ -107,6 +107,7 @@ private Q_SLOTS:
     void latestComesFirst();
     void postponeOnCondition_data();
     void postponeOnCondition();
+    void postponedLatestHolds();
     void stopEndsTheWatch_data();
     void stopEndsTheWatch();
     void conditionRefused_data();
@@ -897,6 +898,27 @@ void TestRunModel::postponeOnCondition()
         return;
     }
     QCOMPARE(postponeAfterMs + runUntilEnd(firesAfterMs), firesAfterMs);
+}
+
+void TestRunModel::postponedLatestHolds()
+{
+    // Postponed in the warning of 12:10, the run waits on until 12:20 at the latest; the user
+    // away and back in the meantime does not bring 12:10 back.
+    QSignalSpy fired(m_run.get(), &RunModel::fired);
+    QVERIFY(m_run->start(onCondition(ConditionKind::UserIdle, ActionKind::PowerOff, at1210())));
+    advanceBy(540'000);
+    QVERIFY(m_run->isWarning());
+    QCOMPARE(m_run->postpone(10).status, 0);
+    QCOMPARE(m_run->status().latest, at1210().addSecs(600));
+    advanceBy(360'000);
+    m_userIdle->meet();
+    advanceBy(30'000);
+    m_userIdle->lose();
+    QVERIFY(m_run->isWaitingForCondition());
+    QVERIFY(!m_run->isWarning());
+    QCOMPARE(m_run->status().latest, at1210().addSecs(600));
+    QCOMPARE(930'000 + runUntilEnd(600'000), qint64(1'169'600));
+    QCOMPARE(fired.size(), 1);
 }
 
 void TestRunModel::stopEndsTheWatch_data()
