@@ -79,6 +79,9 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     }
     if (schedule.onCondition()) {
         ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
+        // Never null after refusal(); the optimiser cannot tell.
+        if (!watch)
+            return false;
         // A condition that holds already may be told from inside start(): kept for the run.
         m_watch = watch;
         m_metAtStart = false;
