@@ -193,7 +193,7 @@ std::optional<qint64> parseConditionSeconds(const QString &name, const QString &
 // A rate in KiB a second: 50, 50K, 50KB/s, 2M, 2MB/s.
 std::optional<qint64> parseRate(const QString &text, QString *problem)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,10})\\s*(?:(k|m)(?:i?b(?:/s)?)?)?$"),
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)\\s*(?:(k|m)(?:i?b(?:/s)?)?)?$"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     const QString name = QStringLiteral("when-quiet");
@@ -201,8 +201,12 @@ std::optional<qint64> parseRate(const QString &text, QString *problem)
         *problem = optionText(name, text) + QStringLiteral(": not a rate; write KB/s such as 50, 50K or 2M");
         return std::nullopt;
     }
-    qint64 rate = match.captured(1).toLongLong();
-    if (match.captured(2).compare(QLatin1String("m"), Qt::CaseInsensitive) == 0)
+    bool ok = false;
+    qint64 rate = match.captured(1).toLongLong(&ok);
+    // Beyond 64 bits is beyond the bound too.
+    if (!ok)
+        rate = HighestQuietRateKiBps + 1;
+    if (rate <= HighestQuietRateKiBps && match.captured(2).compare(QLatin1String("m"), Qt::CaseInsensitive) == 0)
         rate *= 1024;
     if (rate < LowestQuietRateKiBps || rate > HighestQuietRateKiBps) {
         *problem = optionText(name, text) + QStringLiteral(": the rate must be 1 KB/s to 1 GB/s");
@@ -218,11 +222,13 @@ std::optional<RunCondition> parseProgram(const QString &text, QString *problem)
     RunCondition condition;
     condition.kind = ConditionKind::ProgramExits;
     const QString trimmed = text.trimmed();
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    // A signed number is a process id gone wrong, not a program's name.
+    static const QRegularExpression digits(QStringLiteral("^[-+]?\\d+$"));
     if (digits.match(trimmed).hasMatch()) {
         bool ok = false;
         condition.pid = trimmed.toLongLong(&ok);
-        if (!ok || condition.pid <= 0 || condition.pid > std::numeric_limits<int>::max()) {
+        if (!ok || !trimmed.front().isDigit() || condition.pid <= 0
+            || condition.pid > std::numeric_limits<int>::max()) {
             *problem = optionText(name, text) + QStringLiteral(": no such process id");
             return std::nullopt;
         }

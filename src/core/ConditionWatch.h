@@ -33,6 +33,7 @@ Q_SIGNALS:
     // progressText() changed.
     void progressChanged();
     // The condition holds now. A watch of the user's absence goes on watching for input.
+    // It may come from inside start(), when the condition holds already.
     void met();
     // Input came after met(): the user is back (user absence only); the watch waits for the
     // absence again.

@@ -10,6 +10,8 @@
 #include "WakeTimer.h"
 #include "WarningRules.h"
 
+#include <utility>
+
 namespace veltrano {
 
 RunModel::RunModel(const Clock &clock, WakeTimer *timer, QObject *parent)
@@ -26,7 +28,11 @@ void RunModel::setConditionWatches(const ConditionWatches &watches)
         if (!watch)
             continue;
         connect(watch, &ConditionWatch::met, this, [this, watch] {
-            if (watch == m_watch)
+            if (watch != m_watch)
+                return;
+            if (m_startingWatch)
+                m_metAtStart = true;
+            else
                 onConditionMet();
         });
         connect(watch, &ConditionWatch::lost, this, [this, watch] {
@@ -72,15 +78,16 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
         return false;
     }
     if (schedule.onCondition()) {
-        // A watch may find its condition met while it starts (the process went meanwhile).
-        m_watch = m_watches.forKind(schedule.condition.kind);
-        // refusal() saw to it; an optimising build cannot tell.
-        if (!m_watch)
+        ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
+        // Never null after refusal(); the optimiser cannot tell.
+        if (!watch)
             return false;
-        m_starting = true;
-        m_metWhileStarting = false;
-        const QString refused = m_watch->start(schedule.condition);
-        m_starting = false;
+        // A condition that holds already may be told from inside start(): kept for the run.
+        m_watch = watch;
+        m_metAtStart = false;
+        m_startingWatch = true;
+        const QString refused = watch->start(schedule.condition);
+        m_startingWatch = false;
         if (!refused.isEmpty()) {
             qCInfo(lcActions).noquote() << "the condition cannot be watched:" << refused;
             m_watch = nullptr;
@@ -91,6 +98,7 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     }
     TraceMark("run-started");
     m_schedule = schedule;
+    m_latest = schedule.latest;
     m_running = true;
     m_wokePastDeadline = false;
     sleptSinceLastLook();
@@ -111,7 +119,7 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
     if (m_waiting)
         Q_EMIT conditionProgress(m_progress);
     updateWarning();
-    if (m_metWhileStarting)
+    if (std::exchange(m_metAtStart, false))
         onConditionMet();
     return true;
 }
@@ -119,9 +127,9 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
 void RunModel::waitForCondition()
 {
     m_waiting = true;
-    m_hasDeadline = m_schedule.latest.isValid();
+    m_hasDeadline = m_latest.isValid();
     m_onBootClock = false;
-    m_deadline = m_schedule.latest;
+    m_deadline = m_latest;
 }
 
 void RunModel::stopWatching()
@@ -132,10 +140,6 @@ void RunModel::stopWatching()
 
 void RunModel::onConditionMet()
 {
-    if (m_starting) {
-        m_metWhileStarting = true;
-        return;
-    }
     if (!m_running || !m_waiting)
         return;
     qCInfo(lcActions) << "the run's condition was met";
@@ -191,6 +195,8 @@ void RunModel::stop()
 void RunModel::setAction(ActionKind action)
 {
     m_schedule.action = action;
+    // A waiting run's one wake is set by whether the action warns.
+    armNextTick();
     updateWarning();
 }
 
@@ -244,13 +250,18 @@ InstanceAnswer RunModel::postpone(qint64 minutes)
         m_deadlineBootMs += byMs;
     else
         m_deadline = m_deadline.addMSecs(byMs);
+    // In the latest moment's warning: the run waits on, until the new latest at most.
+    if (m_waiting)
+        m_latest = m_deadline;
     armNextTick();
     Q_EMIT ticked(outcomeNow(m_options));
     updateWarning();
+    // Not status().firesAt: a waiting run's postponed latest moment is no firing moment there.
+    const QDateTime firesAt = m_onBootClock ? m_clock.now().addMSecs(runLeftMs()) : m_deadline;
     return {0,
             QStringLiteral("veltrano: the schedule was postponed by %1 min; it now runs out at %2\n")
                 .arg(minutes)
-                .arg(FormatDateTime(status().firesAt, DateTimePattern::DateTimeSecond)),
+                .arg(FormatDateTime(firesAt, DateTimePattern::DateTimeSecond)),
             {}};
 }
 
@@ -298,7 +309,7 @@ ScheduleStatus RunModel::status() const
         status.conditionTarget = ConditionTargetText(m_schedule.condition);
         status.waiting = m_waiting;
         status.progress = m_waiting ? m_progress : QString();
-        status.latest = m_schedule.latest;
+        status.latest = m_latest;
         // A waiting run has no firing moment, but in its latest moment's last minute.
         if (m_waiting && !m_warning) {
             status.hasDeadline = false;

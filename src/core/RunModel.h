@@ -130,9 +130,12 @@ private:
     QDateTime m_deadline;
     ConditionWatches m_watches;
     ConditionWatch *m_watch = nullptr;
+    // The watch's start() is under way, and it said the condition holds already.
+    bool m_startingWatch = false;
+    bool m_metAtStart = false;
     bool m_waiting = false;
-    bool m_starting = false;
-    bool m_metWhileStarting = false;
+    // The latest moment of a run on a condition, as postponed in its warning.
+    QDateTime m_latest;
     QString m_progress;
     bool m_warning = false;
     bool m_wokePastDeadline = false;

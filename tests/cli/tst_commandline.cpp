@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace veltrano;
 using veltrano::test::at;
 using veltrano::test::UseTimeZone;
@@ -13,6 +14,7 @@ using veltrano::test::UseTimeZone;
 Q_DECLARE_METATYPE(std::optional<ActionKind>)
 Q_DECLARE_METATYPE(std::optional<CountdownInput>)
 Q_DECLARE_METATYPE(std::optional<AtTimeInput>)
+Q_DECLARE_METATYPE(veltrano::RunCondition)
 
 namespace {
 
@@ -38,6 +40,33 @@ std::optional<AtTimeInput> atTime(int hour, int minute, std::optional<QDate> dat
     return AtTimeInput{date, QTime(hour, minute)};
 }
 
+RunCondition exits(qint64 pid, const QString &program = {})
+{
+    RunCondition condition;
+    condition.kind = ConditionKind::ProgramExits;
+    condition.pid = pid;
+    condition.program = program;
+    return condition;
+}
+
+RunCondition quiet(qint64 rateKiBps, qint64 seconds, const QString &interfaceName = {})
+{
+    RunCondition condition;
+    condition.kind = ConditionKind::NetworkQuiet;
+    condition.rateKiBps = rateKiBps;
+    condition.seconds = seconds;
+    condition.interfaceName = interfaceName;
+    return condition;
+}
+
+RunCondition idle(qint64 seconds)
+{
+    RunCondition condition;
+    condition.kind = ConditionKind::UserIdle;
+    condition.seconds = seconds;
+    return condition;
+}
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -48,6 +77,8 @@ private Q_SLOTS:
     void initTestCase();
     void accepted_data();
     void accepted();
+    void conditions_data();
+    void conditions();
     void refused_data();
     void refused();
     void helpAndVersion_data();
@@ -162,6 +193,71 @@ void TestCommandLine::accepted()
     QCOMPARE(result.request.hidden, hidden);
 }
 
+void TestCommandLine::conditions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<RunCondition>("condition");
+    QTest::addColumn<std::optional<AtTimeInput>>("latest");
+    const std::optional<AtTimeInput> none;
+    QTest::newRow("exits, an id") << QStringList{u"--when-exits"_s, u"4711"_s} << exits(4711) << none;
+    QTest::newRow("exits, the largest id") << QStringList{u"--when-exits=2147483647"_s} << exits(2147483647) << none;
+    QTest::newRow("exits, a name") << QStringList{u"--when-exits"_s, u"ffmpeg"_s} << exits(0, u"ffmpeg"_s) << none;
+    // A path names its file; the name may hold spaces and digits.
+    QTest::newRow("exits, a path") << QStringList{u"--when-exits"_s, u"/usr/bin/ffmpeg"_s} << exits(0, u"ffmpeg"_s)
+                                   << none;
+    QTest::newRow("exits, a name with a space")
+        << QStringList{u"--when-exits"_s, u" Web Content "_s} << exits(0, u"Web Content"_s) << none;
+    QTest::newRow("exits, a name of digits and letters")
+        << QStringList{u"--when-exits"_s, u"7z"_s} << exits(0, u"7z"_s) << none;
+    QTest::newRow("quiet 50 for 5m") << QStringList{u"--when-quiet"_s, u"50"_s, u"--for"_s, u"5m"_s} << quiet(50, 300)
+                                     << none;
+    for (const char *text : {"50K", "50k", "50KB/s", "50KiB/s", "50 kb"})
+        QTest::addRow("quiet %s", text) << QStringList{u"--when-quiet"_s, QString::fromLatin1(text), u"--for=1h"_s}
+                                        << quiet(50, 3600) << none;
+    QTest::newRow("quiet 2M") << QStringList{u"--when-quiet=2M"_s, u"--for=1m"_s} << quiet(2048, 60) << none;
+    QTest::newRow("quiet 2MB/s") << QStringList{u"--when-quiet=2MB/s"_s, u"--for=24h"_s} << quiet(2048, 86'400) << none;
+    QTest::newRow("quiet, the bounds") << QStringList{u"--when-quiet=1"_s, u"--for=1440m"_s} << quiet(1, 86'400)
+                                       << none;
+    QTest::newRow("quiet 1024M") << QStringList{u"--when-quiet=1024M"_s, u"--for=1m"_s} << quiet(1024 * 1024, 60)
+                                 << none;
+    QTest::newRow("quiet on an interface")
+        << QStringList{u"--when-quiet"_s, u"50"_s, u"--interface"_s, u"eth0"_s, u"--for"_s, u"5m"_s}
+        << quiet(50, 300, u"eth0"_s) << none;
+    QTest::newRow("idle 20m") << QStringList{u"--when-idle"_s, u"20m"_s} << idle(1200) << none;
+    QTest::newRow("idle 1h30m") << QStringList{u"--when-idle=1h30m"_s} << idle(5400) << none;
+    QTest::newRow("idle 1m, the shortest") << QStringList{u"--when-idle=1m"_s} << idle(60) << none;
+    QTest::newRow("idle 24h, the longest") << QStringList{u"--when-idle=24h"_s} << idle(86'400) << none;
+    QTest::newRow("by HH:MM") << QStringList{u"--when-idle"_s, u"30m"_s, u"--by"_s, u"23:00"_s} << idle(1800)
+                              << atTime(23, 0);
+    QTest::newRow("by date and time") << QStringList{u"--when-exits"_s, u"ffmpeg"_s, u"--by"_s, u"2027-06-15 06:30"_s}
+                                      << exits(0, u"ffmpeg"_s) << atTime(6, 30, QDate(2027, 6, 15));
+}
+
+void TestCommandLine::conditions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(RunCondition, condition);
+    QFETCH(std::optional<AtTimeInput>, latest);
+    // With the rest of a start: the action, --start and --hidden go with a condition too.
+    const CommandLineParse result =
+        parse(QStringList{u"--action"_s, u"关机"_s} + arguments + QStringList{u"--start"_s, u"--hidden"_s});
+    QVERIFY2(!result.exit, qPrintable(result.error));
+    QVERIFY(result.error.isEmpty());
+    QVERIFY(result.request.condition);
+    QCOMPARE(*result.request.condition, condition);
+    QVERIFY(result.request.latest == latest);
+    QVERIFY(!result.request.countdown);
+    QVERIFY(!result.request.atTime);
+    QCOMPARE(result.request.action, std::optional(ActionKind::PowerOff));
+    QVERIFY(result.request.start);
+    QVERIFY(result.request.hidden);
+    QVERIFY(!result.request.isEmpty());
+    // Alone, a condition is a draft for the inputs, no empty request.
+    const CommandLineParse alone = parse(arguments);
+    QVERIFY(alone.request.condition);
+    QVERIFY(!alone.request.isEmpty());
+}
+
 void TestCommandLine::refused_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -249,6 +345,92 @@ void TestCommandLine::refused_data()
                                                QStringLiteral("12:00")}
                                 << QStringLiteral("veltrano: --in and --at cannot go together: a schedule is a "
                                                   "countdown or a time");
+
+    // Runs on a condition: one condition, with its own options only.
+    const QString together = u" cannot go together: a schedule is a countdown, a time or one condition"_s;
+    QTest::newRow("two conditions") << QStringList{u"--when-exits=ffmpeg"_s, u"--when-idle=5m"_s}
+                                    << u"veltrano: --when-exits and --when-idle"_s + together;
+    QTest::newRow("three conditions") << QStringList{u"--when-idle=5m"_s, u"--when-quiet=50"_s, u"--for=5m"_s,
+                                                     u"--when-exits=1"_s}
+                                      << u"veltrano: --when-exits and --when-quiet and --when-idle"_s + together;
+    QTest::newRow("a condition with --in")
+        << QStringList{u"--in=5m"_s, u"--when-idle=5m"_s} << u"veltrano: --in and --when-idle"_s + together;
+    QTest::newRow("a condition with --at")
+        << QStringList{u"--when-exits=ffmpeg"_s, u"--at=12:00"_s} << u"veltrano: --at and --when-exits"_s + together;
+    const QString byAlone = u"veltrano: --by goes with a condition: --when-exits, --when-quiet or --when-idle"_s;
+    QTest::newRow("by alone") << QStringList{u"--by=23:00"_s} << byAlone;
+    QTest::newRow("by with --in") << QStringList{u"--in=5m"_s, u"--by=23:00"_s} << byAlone;
+    QTest::newRow("by with --at") << QStringList{u"--at=22:00"_s, u"--by=23:00"_s} << byAlone;
+    QTest::newRow("for alone") << QStringList{u"--for=5m"_s} << u"veltrano: --for goes with --when-quiet"_s;
+    QTest::newRow("for with --when-idle")
+        << QStringList{u"--when-idle=5m"_s, u"--for=5m"_s} << u"veltrano: --for goes with --when-quiet"_s;
+    QTest::newRow("interface alone") << QStringList{u"--interface=eth0"_s}
+                                     << u"veltrano: --interface goes with --when-quiet"_s;
+    QTest::newRow("quiet without --for")
+        << QStringList{u"--when-quiet=50"_s, u"--interface=eth0"_s}
+        << u"veltrano: --when-quiet needs --for DURATION: how long the network must stay quiet"_s;
+    QTest::newRow("condition twice") << QStringList{u"--when-idle=5m"_s, u"--when-idle=6m"_s}
+                                     << u"veltrano: --when-idle is given more than once"_s;
+    QTest::newRow("status with a condition")
+        << QStringList{u"--status"_s, u"--when-idle=5m"_s}
+        << u"veltrano: --status goes alone: it asks the running Veltrano and changes nothing else"_s;
+    for (const char *text : {"fast", "", "50x", "5.5", "-5", "50 K B", "50G", "50/s"})
+        QTest::addRow("rate '%s'", text)
+            << QStringList{u"--when-quiet"_s, QString::fromLatin1(text), u"--for=5m"_s}
+            << u"veltrano: --when-quiet '%1': not a rate; write KB/s such as 50, 50K or 2M"_s.arg(
+                   QString::fromLatin1(text));
+    for (const char *text : {"0", "0K", "1048577", "1025M", "99999999999", "99999999999M", "99999999999999999999"})
+        QTest::addRow("rate %s", text) << QStringList{u"--when-quiet"_s, QString::fromLatin1(text), u"--for=5m"_s}
+                                       << u"veltrano: --when-quiet '%1': the rate must be 1 KB/s to 1 GB/s"_s.arg(
+                                              QString::fromLatin1(text));
+    // The rate is read first, then its duration.
+    QTest::newRow("rate and duration both wrong") << QStringList{u"--when-quiet=0"_s, u"--for=0m"_s}
+                                                  << u"veltrano: --when-quiet '0': the rate must be 1 KB/s to 1 GB/s"_s;
+    const QString outOfBounds = u": the duration must be 1 minute to 24 hours"_s;
+    struct ConditionDuration
+    {
+        const char *option;
+        const char *text;
+        const QString &problem;
+    };
+    for (const ConditionDuration &wrong : std::initializer_list<ConditionDuration>{
+             {"for", "5", notDuration},
+             {"for", "5 min", notDuration},
+             {"when-idle", "30s", notDuration},
+             {"when-idle", "", notDuration},
+             {"when-idle", "-5m", notDuration},
+             {"for", "0m", outOfBounds},
+             {"for", "24h1m", outOfBounds},
+             {"when-idle", "0h", outOfBounds},
+             {"when-idle", "25h", outOfBounds},
+             {"when-idle", "99999999999999999999m", outOfBounds},
+         }) {
+        const QString option = QLatin1String(wrong.option);
+        const QString text = QString::fromLatin1(wrong.text);
+        QStringList arguments{u"--%1=%2"_s.arg(option, text)};
+        if (option == u"for"_s)
+            arguments << u"--when-quiet=50"_s;
+        QTest::addRow("--%s '%s'", wrong.option, wrong.text)
+            << arguments << u"veltrano: --%1 '%2'"_s.arg(option, text) + wrong.problem;
+    }
+    QTest::newRow("idle 100 hours") << QStringList{u"--when-idle=100h"_s}
+                                    << u"veltrano: --when-idle '100h': the hours must be 0 to 99"_s;
+    for (const char *text : {"0", "-5", "+5", "2147483648", "99999999999999999999"})
+        QTest::addRow("process id %s", text)
+            << QStringList{u"--when-exits"_s, QString::fromLatin1(text)}
+            << u"veltrano: --when-exits '%1': no such process id"_s.arg(QString::fromLatin1(text));
+    for (const char *text : {"", "  ", "/usr/bin/"})
+        QTest::addRow("program '%s'", text)
+            << QStringList{u"--when-exits"_s, QString::fromLatin1(text)}
+            << u"veltrano: --when-exits '%1': give a process id or a program's name"_s.arg(QString::fromLatin1(text));
+    QTest::newRow("interface ''") << QStringList{u"--when-quiet=50"_s, u"--for=5m"_s, u"--interface="_s}
+                                  << u"veltrano: --interface '': give an interface's name such as eth0"_s;
+    QTest::newRow("by 25:00") << QStringList{u"--when-idle=5m"_s, u"--by=25:00"_s}
+                              << u"veltrano: --by '25:00': no such time of day"_s;
+    QTest::newRow("by noon") << QStringList{u"--when-idle=5m"_s, u"--by=noon"_s}
+                             << u"veltrano: --by 'noon'"_s + notTime;
+    QTest::newRow("bad condition beside start")
+        << QStringList{u"--start"_s, u"--when-exits=0"_s} << u"veltrano: --when-exits '0': no such process id"_s;
     // A wrong argument beside --start starts nothing.
     QTest::newRow("bad beside start") << QStringList{QStringLiteral("--start"), QStringLiteral("--in"),
                                                      QStringLiteral("5x")}
@@ -300,8 +482,10 @@ void TestCommandLine::helpAndVersion()
     QCOMPARE(result.output.section(u'\n', 0, 0), firstLine);
     if (firstLine.startsWith(QStringLiteral("Usage"))) {
         // Every option the program reads is explained; Qt's own stay out of sight.
-        for (const char *option : {"--action <ACTION>", "--in <DURATION>", "--at <TIME>", "--start", "--hidden",
-                                   "--postpone <DURATION>", "--snooze <DURATION>", "-h, --help", "-v, --version"})
+        for (const char *option :
+             {"--action <ACTION>", "--in <DURATION>", "--at <TIME>", "--start", "--hidden", "--postpone <DURATION>",
+              "--snooze <DURATION>", "-h, --help", "-v, --version", "--when-exits <PID|NAME>", "--when-quiet <RATE>",
+              "--for <DURATION>", "--interface <NAME>", "--when-idle <DURATION>", "--by <TIME>"})
             QVERIFY2(result.output.contains(QLatin1String(option)), option);
         QVERIFY(!result.output.contains(QStringLiteral("platform")));
         for (const QString &line : result.output.split(u'\n'))

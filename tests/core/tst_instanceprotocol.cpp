@@ -40,6 +40,8 @@ private Q_SLOTS:
     void framesInPieces();
     void oversizedFrame();
     void scheduleDictionary();
+    void conditionDictionary_data();
+    void conditionDictionary();
     void requestBounds();
     void olderCopyAnswers_data();
     void olderCopyAnswers();
@@ -244,6 +246,98 @@ void TestInstanceProtocol::scheduleDictionary()
              u"The alarm (闹铃) is snoozed: it rings again in 00:10:00, at 2027-01-05 07:10:00; veltrano --cancel "
              "stops it.\n"_s
                  + ScheduleText(atTime));
+}
+
+void TestInstanceProtocol::conditionDictionary_data()
+{
+    QTest::addColumn<ScheduleStatus>("status");
+    QTest::addColumn<QVariantMap>("map");
+    QTest::addColumn<QString>("text");
+    ScheduleStatus waiting;
+    waiting.running = true;
+    waiting.action = u"关机"_s;
+    waiting.countdown = false;
+    waiting.condition = ConditionKind::ProgramExits;
+    waiting.conditionTarget = u"ffmpeg"_s;
+    waiting.waiting = true;
+    waiting.progress = u"等待 ffmpeg 退出"_s;
+    waiting.hasDeadline = false;
+    const QVariantMap waitingMap{{u"running"_s, true},
+                                 {u"action"_s, u"关机"_s},
+                                 {u"schedule"_s, u"condition"_s},
+                                 {u"condition"_s, u"program-exits"_s},
+                                 {u"target"_s, u"ffmpeg"_s},
+                                 {u"waiting"_s, true},
+                                 {u"progress"_s, u"等待 ffmpeg 退出"_s}};
+    // No moment while it waits: nothing a reader of the clock's keys could count down.
+    QTest::newRow("waiting") << waiting << waitingMap << u"关机 when ffmpeg exits: waiting (等待 ffmpeg 退出)\n"_s;
+
+    ScheduleStatus byLatest = waiting;
+    byLatest.condition = ConditionKind::NetworkQuiet;
+    byLatest.conditionTarget = u"every interface"_s;
+    byLatest.progress = u"等待网络流量超过 50 KB/s"_s;
+    byLatest.latest = QDateTime(QDate(2027, 1, 5), QTime(23, 0));
+    QVariantMap byLatestMap = waitingMap;
+    byLatestMap.insert(u"condition"_s, u"network-quiet"_s);
+    byLatestMap.insert(u"target"_s, u"every interface"_s);
+    byLatestMap.insert(u"progress"_s, u"等待网络流量超过 50 KB/s"_s);
+    byLatestMap.insert(u"latest"_s, u"2027-01-05 23:00:00"_s);
+    QTest::newRow("waiting, by 23:00")
+        << byLatest << byLatestMap
+        << u"关机 when the network (every interface) is quiet: waiting (等待网络流量超过 "
+           "50 KB/s), at 2027-01-05 23:00:00 at the latest\n"_s;
+
+    // In the latest moment's warning the run still waits, and has a moment.
+    ScheduleStatus lastMinute = byLatest;
+    lastMinute.hasDeadline = true;
+    lastMinute.secondsLeft = 42;
+    lastMinute.firesAt = byLatest.latest;
+    QVariantMap lastMinuteMap = byLatestMap;
+    lastMinuteMap.insert(u"remaining"_s, u"00:00:42"_s);
+    lastMinuteMap.insert(u"remainingSeconds"_s, qint64(42));
+    lastMinuteMap.insert(u"firesAt"_s, u"2027-01-05 23:00:00"_s);
+    QTest::newRow("waiting, in the latest's last minute")
+        << lastMinute << lastMinuteMap
+        << u"关机 when the network (every interface) is quiet: waiting (等待网络流量超过 50 KB/s), at "
+           "2027-01-05 23:00:00 at the latest, 00:00:42 left, at 2027-01-05 23:00:00\n"_s;
+
+    ScheduleStatus met = waiting;
+    met.action = u"注销"_s;
+    met.condition = ConditionKind::UserIdle;
+    met.conditionTarget.clear();
+    met.waiting = false;
+    met.progress.clear();
+    met.hasDeadline = true;
+    met.secondsLeft = 60;
+    met.firesAt = QDateTime(QDate(2027, 1, 5), QTime(21, 1, 30));
+    const QVariantMap metMap{{u"running"_s, true},
+                             {u"action"_s, u"注销"_s},
+                             {u"schedule"_s, u"condition"_s},
+                             {u"condition"_s, u"user-idle"_s},
+                             {u"target"_s, QString()},
+                             {u"waiting"_s, false},
+                             {u"remaining"_s, u"00:01:00"_s},
+                             {u"remainingSeconds"_s, qint64(60)},
+                             {u"firesAt"_s, u"2027-01-05 21:01:30"_s}};
+    QTest::newRow("met") << met << metMap
+                         << u"注销 when the user is away: met, 00:01:00 left, at 2027-01-05 21:01:30\n"_s;
+}
+
+void TestInstanceProtocol::conditionDictionary()
+{
+    QFETCH(ScheduleStatus, status);
+    QFETCH(QVariantMap, map);
+    QFETCH(QString, text);
+    QCOMPARE(ScheduleToMap(status), map);
+    QCOMPARE(ScheduleText(status), text);
+    // Through a frame of the socket, as D-Bus hands the map itself.
+    const std::optional<InstanceAnswer> answer = DecodeAnswer(payloadOf(EncodeAnswer({0, {}, map})));
+    QVERIFY(answer);
+    QCOMPARE(ScheduleFromMap(answer->schedule), status);
+    QCOMPARE(ScheduleFromMap(map), status);
+    // A reader that knows only the clock's keys finds neither of its schedules.
+    QVERIFY(map.value(u"schedule"_s) != QVariant(u"countdown"_s));
+    QVERIFY(map.value(u"schedule"_s) != QVariant(u"at-time"_s));
 }
 
 void TestInstanceProtocol::requestBounds()

@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 using namespace veltrano;
@@ -50,6 +51,31 @@ RunSchedule atTime(const QDateTime &target)
     return {ActionKind::Lock, false, Inputs.length, target};
 }
 
+RunCondition idle(qint64 seconds)
+{
+    RunCondition condition;
+    condition.kind = ConditionKind::UserIdle;
+    condition.seconds = seconds;
+    return condition;
+}
+
+CommandLineRequest conditionStart(const RunCondition &condition, std::optional<AtTimeInput> latest = std::nullopt)
+{
+    CommandLineRequest request;
+    request.action = ActionKind::PowerOff;
+    request.condition = condition;
+    request.latest = latest;
+    request.start = true;
+    return request;
+}
+
+// The clock inputs stay as they were beside a condition, for the user who goes back to them.
+RunSchedule onCondition(const RunCondition &condition, const QDateTime &latest = {},
+                        ActionKind action = ActionKind::PowerOff)
+{
+    return {action, Inputs.countdown, Inputs.length, Inputs.target, condition, latest};
+}
+
 } // namespace
 
 class TestRunRequest : public QObject
@@ -59,6 +85,8 @@ class TestRunRequest : public QObject
 private Q_SLOTS:
     void resolves_data();
     void resolves();
+    void overCondition_data();
+    void overCondition();
 };
 
 void TestRunRequest::resolves_data()
@@ -102,6 +130,82 @@ void TestRunRequest::resolves_data()
     CommandLineRequest startOnly;
     startOnly.start = true;
     QTest::newRow("only --start") << startOnly << Inputs << true << QString();
+
+    // A condition over the clock inputs: whether it can be watched is the run's to say.
+    RunCondition program;
+    program.kind = ConditionKind::ProgramExits;
+    program.program = u"ffmpeg"_s;
+    QTest::newRow("condition over a countdown") << conditionStart(program) << onCondition(program) << true << QString();
+    QTest::newRow("condition out of bounds: the run refuses it")
+        << conditionStart(idle(0)) << onCondition(idle(0)) << true << QString();
+    QTest::newRow("by later today") << conditionStart(idle(600), AtTimeInput{std::nullopt, QTime(23, 0)})
+                                    << onCondition(idle(600), QDateTime(today, QTime(23, 0))) << true << QString();
+    QTest::newRow("by a passed minute: tomorrow")
+        << conditionStart(idle(600), AtTimeInput{std::nullopt, QTime(12, 0)})
+        << onCondition(idle(600), QDateTime(today.addDays(1), QTime(12, 0))) << true << QString();
+    QTest::newRow("by a dated moment") << conditionStart(idle(600), AtTimeInput{today.addDays(2), QTime(6, 30)})
+                                       << onCondition(idle(600), QDateTime(today.addDays(2), QTime(6, 30))) << true
+                                       << QString();
+    CommandLineRequest conditionDraft = conditionStart(program);
+    conditionDraft.start = false;
+    QTest::newRow("condition draft") << conditionDraft << onCondition(program) << false << QString();
+}
+
+// A run on a condition the inputs hold, beside a countdown no start would take: a start judges
+// the condition, not the clock inputs left from before.
+RunSchedule conditionInputs()
+{
+    RunSchedule schedule = onCondition(idle(600), QDateTime(Now.date(), QTime(23, 0)), ActionKind::Restart);
+    schedule.length = {0, 0};
+    return schedule;
+}
+
+void TestRunRequest::overCondition_data()
+{
+    QTest::addColumn<CommandLineRequest>("request");
+    QTest::addColumn<RunSchedule>("schedule");
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<QString>("refusal");
+    const RunSchedule current = conditionInputs();
+    const auto changed = [&current](const std::function<void(RunSchedule &)> &change) {
+        RunSchedule schedule = current;
+        change(schedule);
+        return schedule;
+    };
+
+    // Back to the clock: the condition and its latest moment go.
+    QTest::newRow("a countdown") << countdownStart(0, 45) << countdown(0, 45) << true << QString();
+    QTest::newRow("an at-time") << atTimeStart(QTime(13, 15)) << changed([](RunSchedule &schedule) {
+        schedule = {ActionKind::Lock, false, {0, 0}, QDateTime(Now.date(), QTime(13, 15))};
+    }) << true << QString();
+    QTest::newRow("a countdown refused") << countdownStart(0, 0) << countdown(0, 0) << false << StartRefusalText();
+    // What the request leaves out stays: the condition with its latest moment.
+    CommandLineRequest actionOnly;
+    actionOnly.action = ActionKind::Sleep;
+    QTest::newRow("only an action") << actionOnly
+                                    << changed([](RunSchedule &schedule) { schedule.action = ActionKind::Sleep; })
+                                    << false << QString();
+    CommandLineRequest startOnly;
+    startOnly.start = true;
+    QTest::newRow("only --start") << startOnly << current << true << QString();
+    // A new condition without --by has no latest moment.
+    QTest::newRow("another condition") << conditionStart(idle(1200)) << changed([](RunSchedule &schedule) {
+        schedule.action = ActionKind::PowerOff;
+        schedule.condition = idle(1200);
+        schedule.latest = {};
+    }) << true << QString();
+}
+
+void TestRunRequest::overCondition()
+{
+    QFETCH(CommandLineRequest, request);
+    QFETCH(RunSchedule, schedule);
+    QFETCH(bool, start);
+    QFETCH(QString, refusal);
+    const RunRequestOutcome outcome = ResolveRunRequest(request, conditionInputs(), Now);
+    QVERIFY(outcome.schedule == schedule);
+    QCOMPARE(outcome.start, start);
+    QCOMPARE(outcome.refusal, refusal);
 }
 
 void TestRunRequest::resolves()
@@ -116,6 +220,8 @@ void TestRunRequest::resolves()
     QCOMPARE(outcome.schedule.countdown, schedule.countdown);
     QCOMPARE(outcome.schedule.length, schedule.length);
     QCOMPARE(outcome.schedule.target, schedule.target);
+    QCOMPARE(outcome.schedule.condition, schedule.condition);
+    QCOMPARE(outcome.schedule.latest, schedule.latest);
     QCOMPARE(outcome.start, start);
     QCOMPARE(outcome.refusal, refusal);
 }
