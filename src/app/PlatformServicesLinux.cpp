@@ -9,6 +9,7 @@
 #include "LinuxTrayHostWatch.h"
 #include "LogindActionBlockers.h"
 #include "ModuleSoundPlayer.h"
+#include "ProcNetDevQuietWatch.h"
 #include "ScreenFrameFlasher.h"
 #include "SoundResources.h"
 #include "SwayOverlayPlacement.h"
@@ -64,6 +65,7 @@ struct PlatformServices::Owned
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
     X11WindowActivation windowActivation;
+    ProcNetDevQuietWatch networkQuiet{clock};
 };
 
 PlatformServices::PlatformServices()
@@ -92,6 +94,7 @@ PlatformServices::PlatformServices()
         m_services.overlayPlacement = &m_owned->swayOverlay;
     m_services.windowActivation = &m_owned->windowActivation;
     m_services.executablePath = QCoreApplication::applicationFilePath();
+    m_services.conditionWatches.networkQuiet = &m_owned->networkQuiet;
     // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
     // nothing is performed.
     QObject::connect(&m_owned->terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);

@@ -141,6 +141,11 @@ QString UserIdleWaitingText(qint64 durationMinutes)
     return QStringLiteral("等待无人操作 %1 分钟").arg(durationMinutes);
 }
 
+QString UnknownInterfaceText(const QString &interfaceName)
+{
+    return QStringLiteral("没有这个网络接口：%1！").arg(interfaceName);
+}
+
 QString PostponeWhileWaitingText()
 {
     return QStringLiteral("veltrano: the run still waits for its condition, so there is nothing to postpone yet\n");

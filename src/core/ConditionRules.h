@@ -49,6 +49,9 @@ QString NetworkWaitingForTrafficText(qint64 limitKiBps);
 QString UserIdleProgressText(qint64 idleMinutes, qint64 durationMinutes);
 QString UserIdleWaitingText(qint64 durationMinutes);
 
+// An interface named for the network's quiet that the system does not have.
+QString UnknownInterfaceText(const QString &interfaceName);
+
 // A postponement asked while the run still waits for its condition.
 QString PostponeWhileWaitingText();
 // The same in the window's words, for its message box (the tray menu's "推迟10分钟").

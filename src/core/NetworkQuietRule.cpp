@@ -1,10 +1,17 @@
 #include "NetworkQuietRule.h"
 
+#include "ConditionRules.h"
+
 namespace veltrano {
 
 NetworkQuietRule::NetworkQuietRule(qint64 limitBytesPerSecond, qint64 durationMs)
     : m_limit(limitBytesPerSecond)
     , m_durationMs(durationMs)
+{
+}
+
+NetworkQuietRule::NetworkQuietRule(const RunCondition &condition)
+    : NetworkQuietRule(condition.rateKiBps * 1024, condition.seconds * 1000)
 {
 }
 
@@ -29,6 +36,16 @@ void NetworkQuietRule::addSample(qint64 bootMs, quint64 totalBytes)
     } else if (m_armed) {
         m_quietMs += intervalMs;
     }
+}
+
+QString NetworkQuietRule::progressText() const
+{
+    const qint64 limitKiBps = m_limit / 1024;
+    if (!m_armed)
+        return NetworkWaitingForTrafficText(limitKiBps);
+    // After counters that went back there is no rate until the next interval: show none.
+    return NetworkQuietProgressText(m_lastRate.value_or(0) / 1024, limitKiBps, qMin(m_quietMs, m_durationMs) / 1000,
+                                    m_durationMs / 1000);
 }
 
 } // namespace veltrano

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RunCondition.h"
+
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -16,6 +19,8 @@ class NetworkQuietRule
 {
 public:
     NetworkQuietRule(qint64 limitBytesPerSecond, qint64 durationMs);
+    // The condition's rate in KiB a second (1,024 bytes) and its duration in seconds.
+    explicit NetworkQuietRule(const RunCondition &condition);
 
     // One reading of the counters at bootMs (any monotonic clock).
     void addSample(qint64 bootMs, quint64 totalBytes);
@@ -26,6 +31,9 @@ public:
     qint64 quietMs() const { return m_quietMs; }
     // The rate of the last interval, bytes a second; none before two readings.
     std::optional<qint64> lastRate() const { return m_lastRate; }
+    // What the waiting run shows: NetworkWaitingForTrafficText until armed, then the last
+    // interval's rate and the quiet so far (NetworkQuietProgressText), both in whole units.
+    QString progressText() const;
 
 private:
     qint64 m_limit;
