@@ -103,6 +103,7 @@ void RunPresenter::showTick(const TickOutcome &outcome)
         if (!m_countingDown) {
             m_countingDown = true;
             m_form.ShowConditionProgress(false);
+            v.RzTrayIcon1->setAnimate(true);
         }
         // A latest moment counts on the wall clock, whose tick gives the time left alone.
         const QStringList digits = outcome.hourText.isEmpty()
@@ -146,6 +147,10 @@ void RunPresenter::showWaiting(const QString &progress)
         return;
     m_form.ShowConditionProgress(true);
     m_form.ShowProgressText(progress);
+    // Nothing counts while the run waits: the icon holds its second frame instead of waking
+    // the program twice a second, and steps again once the condition is met.
+    v.RzTrayIcon1->setAnimate(false);
+    v.RzTrayIcon1->setIconIndex(1);
     const QString hint = TrayWaitingHintText(progress);
     if (v.RzTrayIcon1->hint() != hint)
         v.RzTrayIcon1->setHint(hint);
