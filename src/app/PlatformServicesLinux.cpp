@@ -7,6 +7,7 @@
 #include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
 #include "LinuxTrayHostWatch.h"
+#include "LinuxUserIdleWatch.h"
 #include "LogindActionBlockers.h"
 #include "ModuleSoundPlayer.h"
 #include "ScreenFrameFlasher.h"
@@ -64,6 +65,8 @@ struct PlatformServices::Owned
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
     X11WindowActivation windowActivation;
+    // Runs on a condition.
+    LinuxUserIdleWatch userIdle;
 };
 
 PlatformServices::PlatformServices()
@@ -92,6 +95,8 @@ PlatformServices::PlatformServices()
         m_services.overlayPlacement = &m_owned->swayOverlay;
     m_services.windowActivation = &m_owned->windowActivation;
     m_services.executablePath = QCoreApplication::applicationFilePath();
+    // Runs on a condition.
+    m_services.conditionWatches.userIdle = &m_owned->userIdle;
     // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
     // nothing is performed.
     QObject::connect(&m_owned->terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
