@@ -58,7 +58,7 @@ IdleSource *LinuxUserIdleWatch::source() const
             connect(m_source.get(), &IdleSource::idle, self, &LinuxUserIdleWatch::takeIdle);
             connect(m_source.get(), &IdleSource::active, self, &LinuxUserIdleWatch::takeActive);
         } else {
-            qCInfo(lcActions, "this session offers no source of the user's absence");
+            qCDebug(lcActions, "this session offers no source of the user's absence");
         }
     }
     return m_source.get();
