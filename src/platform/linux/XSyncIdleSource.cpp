@@ -76,6 +76,8 @@ bool XSyncIdleSource::start(qint64 thresholdMs)
     m_thresholdMs = thresholdMs;
     m_away = false;
     arm(false);
+    // Xlib may take events off the socket while it writes; read them once the loop runs.
+    QMetaObject::invokeMethod(this, &XSyncIdleSource::readEvents, Qt::QueuedConnection);
     return true;
 }
 
