@@ -34,8 +34,10 @@ std::unique_ptr<MutterIdleSource> MutterIdleSource::open()
 
 MutterIdleSource::MutterIdleSource()
     : m_bus(QDBusConnection::sessionBus())
+    , m_owner(Service, m_bus, QDBusServiceWatcher::WatchForRegistration)
 {
     m_bus.connect(Service, Path, Interface, QStringLiteral("WatchFired"), this, SLOT(watchFired(uint)));
+    connect(&m_owner, &QDBusServiceWatcher::serviceRegistered, this, &MutterIdleSource::monitorBack);
 }
 
 MutterIdleSource::~MutterIdleSource()
@@ -46,6 +48,8 @@ MutterIdleSource::~MutterIdleSource()
 bool MutterIdleSource::start(qint64 thresholdMs)
 {
     stop();
+    m_thresholdMs = thresholdMs;
+    m_watching = true;
     addWatch(QStringLiteral("AddIdleWatch"), {QVariant::fromValue(quint64(thresholdMs))}, &m_idleWatch);
     return true;
 }
@@ -53,9 +57,25 @@ bool MutterIdleSource::start(qint64 thresholdMs)
 void MutterIdleSource::stop()
 {
     ++m_generation;
+    m_watching = false;
     m_away = false;
     removeWatch(&m_idleWatch);
     removeWatch(&m_activeWatch);
+}
+
+void MutterIdleSource::monitorBack()
+{
+    if (!m_watching)
+        return;
+    qCInfo(lcActions, "the desktop's idle monitor restarted: watching for the user's absence again");
+    // The old ids mean nothing to the new monitor. A restart is the user's own doing: back, and
+    // the absence counts again.
+    m_idleWatch = 0;
+    m_activeWatch = 0;
+    const bool wasAway = m_away;
+    start(m_thresholdMs);
+    if (wasAway)
+        Q_EMIT active();
 }
 
 void MutterIdleSource::addWatch(const QString &method, const QVariantList &arguments, uint *id)

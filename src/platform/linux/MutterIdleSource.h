@@ -3,6 +3,7 @@
 #include "IdleSource.h"
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 
 #include <memory>
 
@@ -32,12 +33,17 @@ private:
     // when the watch is removed again.
     void addWatch(const QString &method, const QVariantList &arguments, uint *id);
     void removeWatch(uint *id);
+    // The shell restarted (X11's "r"): its watches went with it.
+    void monitorBack();
 
     QDBusConnection m_bus;
+    QDBusServiceWatcher m_owner;
     // Bumped by each start() and stop(): replies that come later belong to no watch of ours.
     quint64 m_generation = 0;
     uint m_idleWatch = 0;
     uint m_activeWatch = 0;
+    qint64 m_thresholdMs = 0;
+    bool m_watching = false;
     bool m_away = false;
 };
 
