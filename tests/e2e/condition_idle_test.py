@@ -52,6 +52,8 @@ class Pointer:
             self.remote.Start()
 
     def move(self):
+        """Returns the moment before the move: the input comes after it."""
+        began = time.monotonic()
         self.step += 1
         delta = 10 if self.step % 2 else -10
         if self.session == "x11":
@@ -60,7 +62,7 @@ class Pointer:
             self.remote.NotifyPointerMotionRelative(float(delta), 0.0)
         else:
             run("swaymsg", "-s", os.environ["SWAYSOCK"], "--", "seat", "-", "cursor", "move", str(delta), "0")
-        return time.monotonic()
+        return began
 
 
 def warning_shown(case):
