@@ -21,6 +21,9 @@ declare -A groups
 # screen flash, and the Song face that the build cuts down to the program's characters.
 groups[build]="cmake g++ ninja-build qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev
     libxext-dev libxfixes-dev fonts-arphic-uming fontconfig python3-fonttools dbus"
+# The user's absence on Wayland: the client library, the idle protocols' descriptions (the
+# common ones and KDE's) and the scanner that turns them into code, found through pkg-config.
+groups[build]+=" libwayland-dev wayland-protocols plasma-wayland-protocols pkgconf"
 # What run.sh starts when there is no desktop: Xvfb with openbox and a trayer tray host, probed
 # with xprop, xwininfo and python3; xdotool waits for the window and ImageMagick takes the shot.
 groups[headless]="xvfb openbox trayer x11-utils xdotool imagemagick python3"

@@ -7,6 +7,7 @@
 #include "DisplayPlatform.h"
 #include "LinuxSystemActions.h"
 #include "LinuxTrayHostWatch.h"
+#include "LinuxUserIdleWatch.h"
 #include "LogindActionBlockers.h"
 #include "ModuleSoundPlayer.h"
 #include "ProcNetDevQuietWatch.h"
@@ -65,7 +66,9 @@ struct PlatformServices::Owned
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
     X11WindowActivation windowActivation;
+    // Runs on a condition.
     ProcNetDevQuietWatch networkQuiet{clock};
+    LinuxUserIdleWatch userIdle;
 };
 
 PlatformServices::PlatformServices()
@@ -94,7 +97,9 @@ PlatformServices::PlatformServices()
         m_services.overlayPlacement = &m_owned->swayOverlay;
     m_services.windowActivation = &m_owned->windowActivation;
     m_services.executablePath = QCoreApplication::applicationFilePath();
+    // Runs on a condition.
     m_services.conditionWatches.networkQuiet = &m_owned->networkQuiet;
+    m_services.conditionWatches.userIdle = &m_owned->userIdle;
     // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
     // nothing is performed.
     QObject::connect(&m_owned->terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
