@@ -29,7 +29,7 @@ if os.environ.get("WAYLAND_DISPLAY") and not os.environ["WAYLAND_DISPLAY"].start
 
 RUN = ["--action", "关机", "--when-idle", "1m", "--start", "--hidden"]
 WARNING_TITLE = "Veltrano - 即将关机"
-WAITING = "waiting: 等待无人操作 1 分钟"
+WAITING = "waiting (等待无人操作 1 分钟)"
 NO_SOURCE = "此桌面不提供无人操作的检测"
 INPUT_EVERY = 20
 IDLE = 60

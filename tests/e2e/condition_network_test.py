@@ -126,7 +126,7 @@ def start_waiting_run(case, spaces):
     _, logind = case.start_mock("logind")
     start_program(case, spaces, RUN)
     line = ask_until(15, lambda: status_line(case, spaces), lambda answer: "waiting" in answer, 0.2)
-    case.check(line and line.endswith(f"on condition network-quiet (vq0): waiting: {WAITING}"),
+    case.check(line and line.endswith(f"when the network (vq0) is quiet: waiting ({WAITING})"),
                f"--status: the run waits for traffic: {line!r}")
     return logind
 
@@ -202,7 +202,7 @@ def before_traffic(case, spaces):
     fired = wait_until(75, lambda: warning_windows(case) or calls_of(logind, "PowerOff"), 0.5)
     case.check(not fired, f"no warning and no PowerOff in {time.time() - begun:.0f} s of silence")
     line = status_line(case, spaces)
-    case.check(line.endswith(f"waiting: {WAITING}"), f"--status still waits for traffic: {line!r}")
+    case.check(line.endswith(f"waiting ({WAITING})"), f"--status still waits for traffic: {line!r}")
     start_sink(case, spaces)
     send(case, spaces, 8)
     seen = armed(case, spaces, 12)
