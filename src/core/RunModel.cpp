@@ -72,8 +72,10 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
         return false;
     }
     if (schedule.onCondition()) {
+        // refusal() has made sure of the watch; the check keeps -Wnull-dereference content.
         ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
-        if (const QString refused = watch->start(schedule.condition); !refused.isEmpty()) {
+        const QString refused = watch ? watch->start(schedule.condition) : ConditionUnavailableText();
+        if (!refused.isEmpty()) {
             qCInfo(lcActions).noquote() << "the condition cannot be watched:" << refused;
             if (refusal)
                 *refusal = refused;
