@@ -3,6 +3,7 @@
 #include "Win32ProcessExitWatch.h"
 #include "Win32Processes.h"
 #include "Win32RunningPrograms.h"
+#include "Win32UserIdleWatch.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -28,6 +29,26 @@ std::unique_ptr<QProcess> StartChild()
     if (!child->waitForStarted(30000))
         return nullptr;
     return child;
+}
+
+// Input as the user gives it; the system's last input moves to now.
+void MoveMouse()
+{
+    static LONG step = 1;
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = step;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    step = -step;
+    SendInput(1, &input, sizeof input);
+}
+
+qint64 IdleMs()
+{
+    LASTINPUTINFO info{};
+    info.cbSize = sizeof info;
+    GetLastInputInfo(&info);
+    return qint64(GetTickCount() - info.dwTime);
 }
 
 quint64 CreationTime(qint64 pid)
@@ -63,6 +84,7 @@ private Q_SLOTS:
     void programRefused();
     void runningProgramsListTheChild();
     void networkInterfaces();
+    void userIdleMetLostAndMetAgain();
 };
 
 void TestWin32ConditionWatches::programExits_data()
@@ -172,6 +194,35 @@ void TestWin32ConditionWatches::networkInterfaces()
     condition.interfaceName = QStringLiteral("veltrano-no-such-interface");
     const QString refused = watch.start(condition);
     QVERIFY2(refused.contains(condition.interfaceName), qPrintable(refused));
+    QVERIFY(!watch.isWatching());
+}
+
+void TestWin32ConditionWatches::userIdleMetLostAndMetAgain()
+{
+    // Shorter than a run may ask, so that the case takes seconds.
+    constexpr qint64 absenceMs = 2000;
+    RunCondition condition;
+    condition.kind = ConditionKind::UserIdle;
+    condition.seconds = absenceMs / 1000;
+    MoveMouse();
+    QTRY_VERIFY_WITH_TIMEOUT(IdleMs() >= absenceMs / 2, 10000);
+    Win32UserIdleWatch watch;
+    QSignalSpy met(&watch, &ConditionWatch::met);
+    QSignalSpy lost(&watch, &ConditionWatch::lost);
+    QVERIFY(watch.start(condition).isEmpty());
+    // Input after the timer was set for the half still missing: the crossing moves with it.
+    MoveMouse();
+    QVERIFY(met.wait(10000));
+    QVERIFY2(IdleMs() >= absenceMs, qPrintable(QString::number(IdleMs())));
+    QVERIFY(lost.isEmpty());
+
+    MoveMouse();
+    QVERIFY(lost.wait(10000));
+    QCOMPARE(met.size(), 1);
+    QVERIFY(watch.isWatching());
+    QVERIFY(met.wait(10000));
+    QVERIFY2(IdleMs() >= absenceMs, qPrintable(QString::number(IdleMs())));
+    watch.stop();
     QVERIFY(!watch.isWatching());
 }
 
