@@ -9,6 +9,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <winsock2.h>
+#include <ws2ipdef.h>
+
+#include <iphlpapi.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -191,6 +195,18 @@ void TestWin32ConditionWatches::networkInterfaces()
     QCOMPARE(watch.progressText(), NetworkWaitingForTrafficText(50));
     watch.stop();
     QVERIFY(!watch.isWatching());
+    // One named by its alias, as the user reads it, in any case; a loopback too, when named.
+    MIB_IF_TABLE2 *table = nullptr;
+    QCOMPARE(GetIfTable2(&table), DWORD(NO_ERROR));
+    QVERIFY(table->NumEntries > 0);
+    const QString alias = QString::fromWCharArray(table->Table[0].Alias);
+    FreeMibTable(table);
+    for (const QString &name : {alias, alias.toUpper()}) {
+        condition.interfaceName = name;
+        QVERIFY2(watch.start(condition).isEmpty(), qPrintable(name));
+        QVERIFY(watch.isWatching());
+    }
+    watch.stop();
     condition.interfaceName = QStringLiteral("veltrano-no-such-interface");
     const QString refused = watch.start(condition);
     QVERIFY2(refused.contains(condition.interfaceName), qPrintable(refused));
