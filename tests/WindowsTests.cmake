@@ -24,5 +24,7 @@ endfunction()
 
 add_subdirectory(core)
 add_subdirectory(instance)
+# The watches for runs on a condition.
+add_subdirectory(conditions)
 # The installer and the installed program under Wine.
 add_subdirectory(e2e)

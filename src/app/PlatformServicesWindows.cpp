@@ -7,9 +7,13 @@
 #include "PollingWakeTimer.h"
 #include "SoundResources.h"
 #include "Win32AutoStartStore.h"
+#include "Win32NetworkQuietWatch.h"
+#include "Win32ProcessExitWatch.h"
+#include "Win32RunningPrograms.h"
 #include "Win32ScreenFlasher.h"
 #include "Win32SleepInhibitor.h"
 #include "Win32SoundPlayer.h"
+#include "Win32UserIdleWatch.h"
 #include "Win32WindowActivation.h"
 #include "WindowsSystemActions.h"
 #include "WindowsSystemClock.h"
@@ -38,6 +42,11 @@ struct PlatformServices::Owned
     WindowsSystemActions actions;
     Win32SleepInhibitor sleepInhibitor;
     Win32WindowActivation windowActivation;
+    // Runs on a condition.
+    Win32ProcessExitWatch programExits;
+    Win32UserIdleWatch userIdle;
+    Win32NetworkQuietWatch networkQuiet;
+    Win32RunningPrograms runningPrograms;
     // No notifier: failures are shown in the tray icon's balloon, which Windows turns into
     // its own notification.
 };
@@ -54,6 +63,10 @@ PlatformServices::PlatformServices()
     m_services.actions = &m_owned->actions;
     m_services.sleepInhibitor = &m_owned->sleepInhibitor;
     m_services.windowActivation = &m_owned->windowActivation;
+    m_services.conditionWatches.programExits = &m_owned->programExits;
+    m_services.conditionWatches.userIdle = &m_owned->userIdle;
+    m_services.conditionWatches.networkQuiet = &m_owned->networkQuiet;
+    m_services.runningPrograms = &m_owned->runningPrograms;
     m_services.executablePath = QCoreApplication::applicationFilePath();
 }
 

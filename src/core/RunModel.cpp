@@ -78,6 +78,7 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
         return false;
     }
     if (schedule.onCondition()) {
+        // refusal() has made sure of the watch; the check keeps -Wnull-dereference content.
         ConditionWatch *watch = m_watches.forKind(schedule.condition.kind);
         // Never null after refusal(); the optimiser cannot tell.
         if (!watch)

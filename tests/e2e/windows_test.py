@@ -38,6 +38,17 @@ window manager and a tray host, each case in a fresh Wine prefix.
         5 rounds of two and 3 of four launches at the same instant (plain + plain, plain +
         options, options + options, in turn): exactly one veltrano.exe stays, the others end
         with 0 or 2, and --status names the run the options asked for.
+    windows_test.py exits PATH-TO-Veltrano-setup.exe
+        A run to "关机" on a program's exit (--when-exits PID --start): a process id that no
+        process has is refused with status 2, naming it. Then a child `cmd /c` that ends once
+        this script lets it: while it runs the run waits (no warning, no ExitWindowsEx) and keeps
+        the system from sleeping on idle; at its exit the warning window shows within 3 s (its
+        buttons read back by OCR), and ExitWindowsEx comes 60 s after the exit (± 2 s, as this
+        script saw both).
+    windows_test.py exits_by_name PATH-TO-Veltrano-setup.exe
+        The same by the executable's name (--when-exits CMD, in capitals and without ".exe"),
+        with two children of that name: the first one's exit brings no warning, the second's
+        does (within 3 s); --cancel then closes it, and no ExitWindowsEx comes.
     windows_test.py handover PATH-TO-Veltrano-setup.exe
         3 rounds: the resident held (SIGSTOP to its Wine process), a launch with --start waiting
         on it, the resident told to close (taskkill posts WM_CLOSE), then let go (SIGCONT): the
@@ -354,6 +365,135 @@ def single(case):
     return "a second launch reaches the first over the local socket; status, postpone and cancel answer"
 
 
+# A process id above any that Wine hands out.
+ABSENT_PID = "2147483000"
+WARNING_TITLE = "^Veltrano - 即将关机$"
+
+
+def start_child(case, index):
+    """A child `cmd /c` of the prefix that ends once its gate file is there; the child and the
+    gate's Windows path."""
+    gate = rf"C:\veltrano-child-{index}-go.txt"
+    script_path = rf"C:\veltrano-child-{index}.bat"
+    with open(case.unix_path(script_path), "w", newline="\r\n") as script:
+        script.write(f"@echo off\n:wait\nif exist {gate} exit /b 0\nping -n 2 127.0.0.1 >nul\ngoto wait\n")
+    child = subprocess.Popen(["wine", "cmd", "/c", script_path], env=case.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    case.programs.append(child)
+    return child, gate
+
+
+def end_child(case, child, gate):
+    """Lets the child end; the moment its Wine process returned."""
+    with open(case.unix_path(gate), "w"):
+        pass
+    try:
+        child.wait(30)
+    except subprocess.TimeoutExpired:
+        raise CaseFailed("the child did not end within 30 s of being let go")
+    return time.time()
+
+
+def warning_windows():
+    return run("xdotool", "search", "--onlyvisible", "--name", WARNING_TITLE, check=False).stdout.split()
+
+
+def check_warning_after(case, ended):
+    """The warning window shows within 3 s of the moment the last child ended; how late."""
+    shown = wait_until(20, warning_windows, 0.05)
+    if not case.check(shown, "the child has ended: the warning window shows"):
+        raise CaseFailed("no warning after the child's exit")
+    late = time.time() - ended
+    case.check(late <= 3.0, f"within {late:.2f} s of the child's exit (at most 3 s)")
+    check_warning(case)
+    return late
+
+
+def windows_pids(case, image):
+    """The Windows process ids of the prefix's processes of an image name (wmic, which Wine
+    has; its output is UTF-16)."""
+    result = case.wine("wmic", "process", "get", "name,processid", timeout=60, check=False)
+    text = result.stdout.decode("utf-16", "replace")
+    return [int(fields[1]) for fields in (line.split() for line in text.splitlines())
+            if len(fields) == 2 and fields[0].lower() == image and fields[1].isdigit()]
+
+
+def exits(case):
+    case.boot()
+    case.reg_set(r"HKCU\Software\Wine\Debug", "RelayInclude", RELAYED)
+    case.install()
+    exe = INSTALL_DIR + r"\veltrano.exe"
+    absent = case.wine(exe, "--action", "关机", "--when-exits", ABSENT_PID, "--start", timeout=60, check=False)
+    said = absent.stderr.decode("utf-8", "replace").strip()
+    case.check(absent.returncode == 2 and ABSENT_PID in said,
+               f"a process id no process has is refused: status {absent.returncode} {said[-200:]!r}")
+
+    child, gate = start_child(case, 0)
+    pids = wait_until(60, lambda: windows_pids(case, "cmd.exe"), 0.5)
+    if not pids or len(pids) != 1:
+        raise CaseFailed(f"not one cmd.exe in the prefix: {pids}")
+    pid = str(pids[0])
+    case.note(f"the child is cmd.exe {pid}")
+
+    case.start_app({"VELTRANO_TRACE": "1", "WINEDEBUG": "+relay,+process"},
+                   args=["--action", "关机", "--when-exits", pid, "--start"])
+    if not case.wait_output(r"^veltrano-trace \S+ run-started", 60):
+        raise CaseFailed("the program's trace has no run-started mark within 60 s")
+    held = wait_until(10, lambda: execution_states(case), 0.05)
+    case.check(held == [f"0x{ES_CONTINUOUS | ES_SYSTEM_REQUIRED:08x}"],
+               f"the waiting run keeps the system from sleeping on idle: SetThreadExecutionState {held or 'not called'}")
+
+    case.check(not warning_windows() and child.poll() is None and case.alive(),
+               "while the child runs, the run waits: no warning window")
+
+    ended = end_child(case, child, gate)
+    late = check_warning_after(case, ended)
+
+    if case.wait_output(r"Call user32\.ExitWindowsEx\(", 55 - (time.time() - ended)):
+        raise CaseFailed("ExitWindowsEx called 5 s or more before the warning minute's end")
+    call = case.wait_output(r"Call user32\.ExitWindowsEx\(", 30)
+    if not call:
+        raise CaseFailed("no ExitWindowsEx within 85 s of the child's exit")
+    delay = call[0] - ended
+    case.check(abs(delay - 60.0) <= 2.0, f"ExitWindowsEx {delay:.3f} s after the child's exit (60 s ± 2 s)")
+    flags = int(call[1].split("ExitWindowsEx(", 1)[1].split(",", 1)[0], 16)
+    wanted = EWX_SHUTDOWN | EWX_FORCE | EWX_POWEROFF
+    case.check(flags == wanted, f"flags 0x{flags:02x} (0x{wanted:02x})")
+    try:
+        case.app.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        pass
+    case.check(case.app.returncode is not None, "the Wine session ended with the program")
+    return f"cmd.exe {pid} exited: warning {late:.2f} s later, ExitWindowsEx {delay:.3f} s later"
+
+
+def exits_by_name(case):
+    case.boot()
+    case.reg_set(r"HKCU\Software\Wine\Debug", "RelayInclude", RELAYED)
+    case.install()
+    children = [start_child(case, index) for index in range(2)]
+    pids = wait_until(60, lambda: (lambda found: found if len(found) == 2 else None)(windows_pids(case, "cmd.exe")),
+                      0.5)
+    if not pids:
+        raise CaseFailed(f"not two cmd.exe in the prefix: {windows_pids(case, 'cmd.exe')}")
+    case.start_app({"VELTRANO_TRACE": "1", "WINEDEBUG": "+relay"},
+                   args=["--action", "关机", "--when-exits", "CMD", "--start"])
+    if not case.wait_output(r"^veltrano-trace \S+ run-started", 60):
+        raise CaseFailed("the program's trace has no run-started mark within 60 s")
+    end_child(case, *children[0])
+    # The program takes the snapshot again at the exit; a warning would show within 3 s.
+    early = wait_until(5, warning_windows, 0.05)
+    case.check(not early and case.alive(), "one of the two cmd.exe ended: no warning, the run waits on")
+    ended = end_child(case, *children[1])
+    check_warning_after(case, ended)
+    cancelled = case.wine(INSTALL_DIR + r"\veltrano.exe", "--cancel", timeout=60, check=False)
+    case.check(cancelled.returncode == 0, f"--cancel during the warning: status {cancelled.returncode}")
+    case.check(wait_until(10, lambda: not warning_windows(), 0.1), "the warning window closes")
+    called = case.wait_output(r"Call user32\.ExitWindowsEx\(", 65 - (time.time() - ended))
+    case.check(not called and case.alive(), "no ExitWindowsEx by the minute's end; the program runs on")
+    return f"cmd.exe {pids}: warned after the second exit, cancelled"
+
+
 OPTIONS = ["--action", "关机", "--in", "30m", "--start", "--hidden"]
 RUN_NAMED = "关机 by countdown"
 NO_COPY = "no Veltrano runs in this session"
@@ -459,7 +599,7 @@ def handover(case):
 
 
 CASES = {"install": install, "poweroff": poweroff, "refused": refused, "single": single, "race": race,
-         "handover": handover}
+         "handover": handover, "exits": exits, "exits_by_name": exits_by_name}
 
 
 def main():
