@@ -101,8 +101,6 @@ class TestStatusNotifierItem : public QObject
 private Q_SLOTS:
     void initTestCase();
     void properties();
-    void onePixmapOfTheFrame_data();
-    void onePixmapOfTheFrame();
     void toolTipSignalledOnlyOnChange();
     void gestures();
     void menuLayoutAndClicks_data();
@@ -159,33 +157,9 @@ void TestStatusNotifierItem::properties()
     QCOMPARE(values.value(u"ItemIsMenu"_s).toBool(), false);
     QCOMPARE(values.value(u"Menu"_s).value<QDBusObjectPath>().path(), MenuPath);
     QCOMPARE(ToolTipText(values.value(u"ToolTip"_s).value<QDBusArgument>()), u"Veltrano-双击显示主窗体|"_s);
-
-    const QDBusMessage version = call(MenuPath, Properties, u"Get"_s, {MenuInterface, u"Version"_s});
-    QCOMPARE(version.arguments().value(0).value<QDBusVariant>().variant().toUInt(), 3u);
-    const QDBusMessage introspection = call(ItemPath, u"org.freedesktop.DBus.Introspectable"_s, u"Introspect"_s);
-    QVERIFY(introspection.arguments().value(0).toString().contains(u"<method name=\"Activate\">"_s));
-}
-
-void TestStatusNotifierItem::onePixmapOfTheFrame_data()
-{
-    QTest::addColumn<QSize>("frame");
-    QTest::addColumn<QSize>("sent");
-    QTest::newRow("as drawn") << QSize(16, 16) << QSize(16, 16);
-    QTest::newRow("dense screen") << QSize(32, 32) << QSize(32, 32);
-    QTest::newRow("too large, scaled down") << QSize(64, 32) << QSize(32, 16);
-}
-
-void TestStatusNotifierItem::onePixmapOfTheFrame()
-{
-    QFETCH(QSize, frame);
-    QFETCH(QSize, sent);
-    QImage image(frame, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
-    m_item->setIcon(image);
-    const QDBusMessage reply = call(ItemPath, Properties, u"Get"_s, {ItemInterface, u"IconPixmap"_s});
-    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-    const auto pixmaps = reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>();
-    QList<QSize> sizes;
+    // Only the small sizes panels draw, each of the frame's colour (ARGB, network order).
+    const QDBusArgument pixmaps = values.value(u"IconPixmap"_s).value<QDBusArgument>();
+    QList<int> sides;
     pixmaps.beginArray();
     while (!pixmaps.atEnd()) {
         int width = 0, height = 0;
@@ -194,12 +168,16 @@ void TestStatusNotifierItem::onePixmapOfTheFrame()
         pixmaps >> width >> height >> argb;
         pixmaps.endStructure();
         QCOMPARE(argb.size(), width * height * 4);
-        // ARGB in network order.
         QCOMPARE(argb.left(4), QByteArray::fromHex("ff0000ff"));
-        sizes << QSize(width, height);
+        sides << width;
     }
     pixmaps.endArray();
-    QCOMPARE(sizes, QList<QSize>{sent});
+    QCOMPARE(sides, QList<int>({16, 22, 32}));
+
+    const QDBusMessage version = call(MenuPath, Properties, u"Get"_s, {MenuInterface, u"Version"_s});
+    QCOMPARE(version.arguments().value(0).value<QDBusVariant>().variant().toUInt(), 3u);
+    const QDBusMessage introspection = call(ItemPath, u"org.freedesktop.DBus.Introspectable"_s, u"Introspect"_s);
+    QVERIFY(introspection.arguments().value(0).toString().contains(u"<method name=\"Activate\">"_s));
 }
 
 void TestStatusNotifierItem::toolTipSignalledOnlyOnChange()

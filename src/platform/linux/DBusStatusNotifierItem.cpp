@@ -151,29 +151,25 @@ void RegisterTypes()
     Q_UNUSED(registered)
 }
 
-// One pixmap, the frame as drawn (16 px, more on a dense screen): a host scales it to its own
-// size, and copies scaled here would look no sharper. Each size more is bytes the panel
-// converts on each frame; measured on Xfce's panel, three sizes cost it a quarter more CPU.
-constexpr int LargestSide = 32;
-
+// The sizes panels draw (16 to 32 px): larger ones would only cost bus traffic on each frame.
 QList<IconPixmap> Pixmaps(const QImage &frame)
 {
     QList<IconPixmap> pixmaps;
     if (frame.isNull())
         return pixmaps;
-    QImage image = frame.width() > LargestSide || frame.height() > LargestSide
-        ? frame.scaled(LargestSide, LargestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-        : frame;
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    IconPixmap pixmap{image.width(), image.height(), {}};
-    pixmap.argb.resize(static_cast<qsizetype>(image.width()) * image.height() * 4);
-    auto *out = reinterpret_cast<quint32 *>(pixmap.argb.data());
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            *out++ = qToBigEndian(line[x]);
+    for (const int side : {16, 22, 32}) {
+        const QImage image = frame.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_ARGB32);
+        IconPixmap pixmap{image.width(), image.height(), {}};
+        pixmap.argb.resize(static_cast<qsizetype>(image.width()) * image.height() * 4);
+        auto *out = reinterpret_cast<quint32 *>(pixmap.argb.data());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                *out++ = qToBigEndian(line[x]);
+        }
+        pixmaps << pixmap;
     }
-    pixmaps << pixmap;
     return pixmaps;
 }
 
