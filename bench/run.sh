@@ -13,6 +13,9 @@
 #                           build/bench/short-results; fails only when a figure could not be
 #                           measured
 #
+# bench/tray-kinds.sh measures apart what the tray icon's animation costs the whole desktop, with
+# each kind of icon on one Xfce panel.
+#
 # Environment: VELTRANO_BENCH_EXE (an existing veltrano executable to measure),
 # VELTRANO_BENCH_BUILD (build folder, default build/bench), VELTRANO_BENCH_ROUNDS,
 # VELTRANO_BENCH_WINDOW (seconds of each CPU window, default 20).

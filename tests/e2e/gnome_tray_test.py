@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The tray icon on GNOME Shell 43 with the AppIndicator extension, the program on xcb through
 XWayland: the program starts first, the extension is turned on after it, as at log-on. The top
-bar draws the icon itself: it is found in a screenshot of the shell, and clicked with a Clutter
+bar draws the icon itself: it is found in a screenshot of the shell (while a run goes it must
+step through its frames there), and clicked with a Clutter
 virtual pointer, a mouse as far as the shell knows. The extension opens its menu on a single
 left click and sends Activate on a double click. It also runs an X11 tray: seen first, it gets
 an X11 icon (Qt keeps the kind it made first), which the top bar shows too; then a double click
@@ -19,7 +20,7 @@ import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import MINIMIZE, Case, CaseFailed, ppm_image, wait_until  # noqa: E402
-from panel_lib import ItemCalls, blue_place, tray_kind  # noqa: E402
+from panel_lib import ItemCalls, blue_place, steps_while_running, tray_kind  # noqa: E402
 
 # The top bar of the 1280x800 monitor, right of the clock, where status icons sit.
 TOP_BAR_RIGHT = (700, 0, 580, 30)
@@ -137,6 +138,7 @@ def body(case):
     shell.screenshot(os.path.join(out, "e2e_gnome_tray-bar.png"))
     if not case.check(place, f"the icon shows in the top bar (at {place})"):
         raise CaseFailed("no icon in the top bar")
+    case.check(steps_while_running(case, shell.screenshot, place), "while a run goes the icon steps through its frames")
 
     kind = tray_kind(case)
     case.note(f"the icon is a {kind} one")

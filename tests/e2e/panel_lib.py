@@ -6,7 +6,7 @@ import os
 
 import dbus
 
-from e2e_lib import X11_PROBE, Case, run
+from e2e_lib import X11_PROBE, Case, launch, run, wait_until
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 
@@ -65,3 +65,24 @@ class ItemCalls:
         sent = self.count("Activate") > before
         case.note(f"the program's icon is a {tray_kind(case)} one; the panel "
                   + ("sent Activate, which the program ignored" if sent else "sent no Activate"))
+
+
+def steps_while_running(case, shoot, place):
+    """Starts a run in the program, as a later launch does, and tells whether the icon the panel
+    drew at place then shows two different frames in the screenshots shoot() takes (a frame every
+    500 ms); cancels the run again, so that the menu is as it was."""
+    started, _ = launch(case, "--action", "alarm", "--in", "30m", "--start", "--hidden")
+    if started.returncode != 0:
+        case.note(f"the run did not start: {started.stderr.strip()}")
+        return False
+    x, y = place
+    area = (x - 8, y - 8, 16, 16)
+    seen = set()
+
+    def two_frames():
+        seen.add(bytes(value for pixel in Case.pixels(shoot(), area) for value in pixel))
+        return len(seen) >= 2
+
+    stepped = wait_until(5, two_frames, 0.1)
+    launch(case, "--cancel")
+    return stepped

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The tray icon on Xfce 4.18's own panel, whose systray hosts both tray kinds: the program
 starts first, the panel after it, as at log-on. The panel draws the icon itself, so the icon is
-found in a screenshot and clicked with xdotool; the panel draws the menu too, found as its new
-pop-up window.
+found in a screenshot (where it must step through its frames while a run goes) and clicked with
+xdotool; the panel draws the menu too, found as its new pop-up window.
 
     xfce_tray_test.py PATH-TO-veltrano     (under scripts/with-xfce.sh)
 """
@@ -11,7 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_lib import MINIMIZE, Case, CaseFailed, run, wait_until  # noqa: E402
-from panel_lib import ItemCalls, blue_place  # noqa: E402
+from panel_lib import ItemCalls, blue_place, steps_while_running  # noqa: E402
 
 # The panel's right end on the 1920x1080 screen (a 31-pixel panel), where the systray sits beside
 # the clock; the task list, where a window's button could show the same icon, is at the left end.
@@ -51,6 +51,7 @@ def body(case):
     run("import", "-window", "root", os.path.join(out, "e2e_xfce_tray-panel.png"))
     if not case.check(place, f"the icon shows in the panel's systray (at {place})"):
         raise CaseFailed("no icon in the panel")
+    case.check(steps_while_running(case, case.screenshot, place), "while a run goes the icon steps through its frames")
 
     case.check(case.is_viewable(), "the window is shown")
     case.click(MINIMIZE)
