@@ -49,6 +49,13 @@ QString NetworkWaitingForTrafficText(qint64 limitKiBps);
 QString UserIdleProgressText(qint64 idleMinutes, qint64 durationMinutes);
 QString UserIdleWaitingText(qint64 durationMinutes);
 
+// A program to wait for that is not running: by its id (also when the id now belongs to
+// another process than the one chosen), or by its name; a process the system does not let the
+// program watch, with the system's reason.
+QString NoSuchProcessText(qint64 pid);
+QString NoSuchProgramText(const QString &programName);
+QString ProcessNotWatchableText(qint64 pid, const QString &reason);
+
 // A postponement asked while the run still waits for its condition.
 QString PostponeWhileWaitingText();
 
