@@ -9,6 +9,8 @@
 #include "LinuxTrayHostWatch.h"
 #include "LogindActionBlockers.h"
 #include "ModuleSoundPlayer.h"
+#include "PidfdProcessExitWatch.h"
+#include "ProcRunningPrograms.h"
 #include "ScreenFrameFlasher.h"
 #include "SoundResources.h"
 #include "SwayOverlayPlacement.h"
@@ -64,6 +66,9 @@ struct PlatformServices::Owned
     SwayOverlayPlacement swayOverlay;
     TerminationSignals terminationSignals;
     X11WindowActivation windowActivation;
+    // Runs that wait for a program to exit.
+    PidfdProcessExitWatch programExits;
+    ProcRunningPrograms runningPrograms;
 };
 
 PlatformServices::PlatformServices()
@@ -92,6 +97,9 @@ PlatformServices::PlatformServices()
         m_services.overlayPlacement = &m_owned->swayOverlay;
     m_services.windowActivation = &m_owned->windowActivation;
     m_services.executablePath = QCoreApplication::applicationFilePath();
+    // Runs that wait for a program to exit.
+    m_services.conditionWatches.programExits = &m_owned->programExits;
+    m_services.runningPrograms = &m_owned->runningPrograms;
     // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
     // nothing is performed.
     QObject::connect(&m_owned->terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);
