@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <future>
 #include <memory>
@@ -79,10 +80,10 @@ quint64 bootTicks()
 // watch's; killed and reaped when it goes.
 struct Spawned
 {
-    explicit Spawned(const QString &program)
+    explicit Spawned(const QString &program, const char *argv0 = nullptr)
     {
         const QByteArray path = QFile::encodeName(program);
-        char *argv[] = {const_cast<char *>(path.constData()), const_cast<char *>("60"), nullptr};
+        char *argv[] = {const_cast<char *>(argv0 ? argv0 : path.constData()), const_cast<char *>("60"), nullptr};
         if (posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ) != 0)
             pid = 0;
     }
@@ -108,6 +109,44 @@ QList<qint64> pids(std::initializer_list<const QProcess *> children)
         ids.append(child->processId());
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+constexpr char LookVariable[] = "VELTRANO_TEST_LOOK_AS_ANOTHER_USER";
+
+// The other side of otherUsersProcesses, run as nobody: "PLAIN-PID RENAMED-PID NAME".
+int LookAsAnotherUser()
+{
+    const QStringList look = qEnvironmentVariable(LookVariable).split(u' ');
+    const auto fail = [](const QString &why) {
+        std::fprintf(stderr, "as another user: %s\n", qPrintable(why));
+        return 1;
+    };
+    if (look.size() != 3 || geteuid() == 0)
+        return fail(QStringLiteral("not another user, or no processes given"));
+    const qint64 plain = look[0].toLongLong();
+    const qint64 renamed = look[1].toLongLong();
+    const QString name = look[2];
+    const ProcessNames plainNames = ReadProcessNames(plain);
+    if (!plainNames.executable.isEmpty() || ProcessName(plainNames) != name)
+        return fail(
+            QStringLiteral("the plain one reads as %1, %2").arg(plainNames.executable, ProcessName(plainNames)));
+    const ProcessNames renamedNames = ReadProcessNames(renamed);
+    if (ProcessName(renamedNames) != u"worker:" || renamedNames.comm != name.left(CommLength))
+        return fail(
+            QStringLiteral("the renamed one reads as %1, comm %2").arg(ProcessName(renamedNames), renamedNames.comm));
+    PidfdProcessExitWatch watch;
+    QSignalSpy met(&watch, &ConditionWatch::met);
+    if (const QString refused = watch.start(byName(name)); !refused.isEmpty())
+        return fail(refused);
+    QList<qint64> both{plain, renamed};
+    std::sort(both.begin(), both.end());
+    if (watch.watchedProcesses() != both)
+        return fail(QStringLiteral("%1 processes watched").arg(watch.watchedProcesses().size()));
+    std::printf("watching\n");
+    std::fflush(stdout);
+    if (!met.wait(ExitWaitMs))
+        return fail(QStringLiteral("not met at their exits"));
+    return 0;
 }
 
 bool exited(qint64 pid)
@@ -166,23 +205,32 @@ private Q_SLOTS:
         QVERIFY(watch.watchedProcesses().isEmpty());
     }
 
-    // Another user's process: the descriptor needs no permission over it.
-    void otherUsersProcessMetAtExit()
+    // Another user's process as the program sees it without privileges: the link to its
+    // executable hidden, so known by its command line's first word, or by comm where the
+    // arguments were rewritten; watched to its exit all the same. Run as root, the test starts
+    // them and then itself as nobody (LookAsAnotherUser below).
+    void otherUsersProcesses()
     {
         if (geteuid() != 0)
-            QSKIP("starting a process as nobody needs root");
-        const Child child = start(QStringLiteral("setpriv"),
-                                  {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                   QStringLiteral("--clear-groups"), m_sleeper, QStringLiteral("60")});
-        QVERIFY(child);
-        const qint64 pid = child->processId();
-        // setpriv has become the sleeper once the name shows.
-        TRY_VERIFY(ProcessName(ReadProcessNames(pid)) == m_sleeperName);
-        PidfdProcessExitWatch watch;
-        QSignalSpy met(&watch, &ConditionWatch::met);
-        QCOMPARE(watch.start(byId(pid)), QString());
-        child->kill();
-        QVERIFY(met.wait(ExitWaitMs));
+            QSKIP("starting the test again as another user needs root");
+        Spawned plain(m_sleeper);
+        Spawned renamed(m_sleeper, "worker: idle");
+        QVERIFY(plain.pid > 0 && renamed.pid > 0);
+        QProcess look;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(LookVariable),
+                   QStringLiteral("%1 %2 %3").arg(plain.pid).arg(renamed.pid).arg(m_sleeperName));
+        look.setProcessEnvironment(env);
+        look.start(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                    QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()});
+        QVERIFY(look.waitForStarted());
+        QVERIFY2(look.waitForReadyRead(ExitWaitMs) && look.readLine() == "watching\n",
+                 qPrintable(QString::fromLocal8Bit(look.readAllStandardError())));
+        plain.kill9();
+        renamed.kill9();
+        QVERIFY(look.waitForFinished(ExitWaitMs));
+        QVERIFY2(look.exitCode() == 0, qPrintable(QString::fromLocal8Bit(look.readAllStandardError())));
     }
 
     // The start time pins the id to the process chosen: a new process that took the id, or an
@@ -442,5 +490,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProcessExitWatch)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(LookVariable))
+        return LookAsAnotherUser();
+    TestProcessExitWatch test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_processexitwatch.moc"
