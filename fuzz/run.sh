@@ -35,7 +35,7 @@ declare -A sources=(
     [date_time_text]="$here/date_time_text_fuzzer.cpp $source_dir/src/core/DateTimeText.cpp"
     [desktop_entry]="$here/desktop_entry_fuzzer.cpp $source_dir/src/platform/linux/DesktopEntryFormat.cpp"
     [command_line]="$here/command_line_fuzzer.cpp $source_dir/src/core/CommandLine.cpp $source_dir/src/core/ActionCatalogue.cpp $source_dir/src/core/ScheduleRules.cpp $source_dir/src/core/DateTimeText.cpp"
-    [instance_protocol]="$here/instance_protocol_fuzzer.cpp $source_dir/src/core/InstanceProtocol.cpp $source_dir/src/core/DateTimeText.cpp $source_dir/src/core/ActionCatalogue.cpp"
+    [instance_protocol]="$here/instance_protocol_fuzzer.cpp $source_dir/src/core/InstanceProtocol.cpp $source_dir/src/core/DateTimeText.cpp $source_dir/src/core/ActionCatalogue.cpp $source_dir/src/core/ConditionRules.cpp"
 )
 
 status=0
