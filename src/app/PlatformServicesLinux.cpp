@@ -11,6 +11,8 @@
 #include "LogindActionBlockers.h"
 #include "ModuleSoundPlayer.h"
 #include "ProcNetDevQuietWatch.h"
+#include "PidfdProcessExitWatch.h"
+#include "ProcRunningPrograms.h"
 #include "ScreenFrameFlasher.h"
 #include "SoundResources.h"
 #include "SwayOverlayPlacement.h"
@@ -69,6 +71,8 @@ struct PlatformServices::Owned
     // Runs on a condition.
     ProcNetDevQuietWatch networkQuiet{clock};
     LinuxUserIdleWatch userIdle;
+    PidfdProcessExitWatch programExits;
+    ProcRunningPrograms runningPrograms;
 };
 
 PlatformServices::PlatformServices()
@@ -100,6 +104,8 @@ PlatformServices::PlatformServices()
     // Runs on a condition.
     m_services.conditionWatches.networkQuiet = &m_owned->networkQuiet;
     m_services.conditionWatches.userIdle = &m_owned->userIdle;
+    m_services.conditionWatches.programExits = &m_owned->programExits;
+    m_services.runningPrograms = &m_owned->runningPrograms;
     // Ended from outside (log-out, Ctrl-C): like the close button, the run is dropped and
     // nothing is performed.
     QObject::connect(&m_owned->terminationSignals, &TerminationSignals::received, qApp, &QCoreApplication::quit);

@@ -146,6 +146,21 @@ QString UnknownInterfaceText(const QString &interfaceName)
     return QStringLiteral("没有这个网络接口：%1！").arg(interfaceName);
 }
 
+QString NoSuchProcessText(qint64 pid)
+{
+    return QStringLiteral("没有进程号为 %1 的进程！").arg(pid);
+}
+
+QString NoSuchProgramText(const QString &programName)
+{
+    return QStringLiteral("没有名为 %1 的程序在运行！").arg(programName);
+}
+
+QString ProcessNotWatchableText(qint64 pid, const QString &reason)
+{
+    return QStringLiteral("无法监视进程 %1：%2").arg(pid).arg(reason);
+}
+
 QString PostponeWhileWaitingText()
 {
     return QStringLiteral("veltrano: the run still waits for its condition, so there is nothing to postpone yet\n");

@@ -52,6 +52,13 @@ QString UserIdleWaitingText(qint64 durationMinutes);
 // An interface named for the network's quiet that the system does not have.
 QString UnknownInterfaceText(const QString &interfaceName);
 
+// A program to wait for that is not running: by its id (also when the id now belongs to
+// another process than the one chosen), or by its name; a process the system does not let the
+// program watch, with the system's reason.
+QString NoSuchProcessText(qint64 pid);
+QString NoSuchProgramText(const QString &programName);
+QString ProcessNotWatchableText(qint64 pid, const QString &reason);
+
 // A postponement asked while the run still waits for its condition.
 QString PostponeWhileWaitingText();
 // The same in the window's words, for its message box (the tray menu's "推迟10分钟").
