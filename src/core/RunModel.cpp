@@ -90,7 +90,6 @@ bool RunModel::start(const RunSchedule &schedule, QString *refusal)
         const QString refused = watch->start(schedule.condition);
         m_startingWatch = false;
         if (!refused.isEmpty()) {
-            qCInfo(lcActions).noquote() << "the condition cannot be watched:" << refused;
             m_watch = nullptr;
             if (refusal)
                 *refusal = refused;
@@ -191,6 +190,14 @@ void RunModel::stop()
     armNextTick();
     Q_EMIT stopped();
     updateWarning();
+}
+
+void RunModel::setOptions(const TickOptions &options)
+{
+    m_options = options;
+    // A waiting run's one wake is the reminder's lead before its latest moment.
+    if (isWaitingForCondition())
+        armNextTick();
 }
 
 void RunModel::setAction(ActionKind action)

@@ -72,7 +72,7 @@ public:
     ScheduleStatus status() const;
 
     // The settings a tick reads, as the settings page last set them.
-    void setOptions(const TickOptions &options) { m_options = options; }
+    void setOptions(const TickOptions &options);
     const TickOptions &options() const { return m_options; }
 
     // One tick of the run: the wake timer's handler calls it when the timer wakes.

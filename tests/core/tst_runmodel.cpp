@@ -116,6 +116,7 @@ private Q_SLOTS:
     void metAtItsStart();
     void actionChangedWhileWaiting_data();
     void actionChangedWhileWaiting();
+    void reminderSetWhileWaiting();
 
 private:
     // Moves the clocks from one armed moment to the next, firing the timer, until done() holds
@@ -1135,6 +1136,25 @@ void TestRunModel::actionChangedWhileWaiting()
     QCOMPARE(60'000 + warnedAt + runUntilEnd(600'000), qint64(569'600));
     QCOMPARE(fired.size(), 1);
     QCOMPARE(fired.first().first().value<ActionKind>(), to);
+}
+
+void TestRunModel::reminderSetWhileWaiting()
+{
+    // The alarm by 12:10 wakes only at its moment, until a 5-minute reminder is set.
+    QVERIFY(m_run->start(onCondition(ConditionKind::ProgramExits, ActionKind::Alarm, at1210())));
+    const qint64 startBootMs = m_clock->bootMs();
+    qint64 tickedAfterMs = -1;
+    connect(m_run.get(), &RunModel::ticked, this, [&] {
+        if (tickedAfterMs < 0)
+            tickedAfterMs = m_clock->bootMs() - startBootMs;
+    });
+    advanceBy(60'000);
+    TickOptions options;
+    options.reminder = true;
+    options.leadMinutes = 5;
+    m_run->setOptions(options);
+    advanceUntil([&] { return tickedAfterMs >= 0; }, 600'000);
+    QCOMPARE(tickedAfterMs, qint64(269'600));
 }
 
 QTEST_GUILESS_MAIN(TestRunModel)
