@@ -68,7 +68,8 @@ def status_text(case):
 
 def check_waiting(case, target, name):
     told = ask_until(10, lambda: status_text(case), lambda s: "waiting" in s)
-    wanted = f"on condition program-exits ({target}): waiting: 等待 {name} 退出"
+    named = f"process {target}" if str(target).isdigit() else target
+    wanted = f"when {named} exits: waiting (等待 {name} 退出)"
     case.check(wanted in told, f"--status: the run waits ({told!r})")
 
 
@@ -153,7 +154,7 @@ def by_name_two(case):
     time.sleep(2)
     case.check(not warning_windows(case, RUN_TITLE), "no warning while the second still runs")
     told = status_text(case)
-    case.check("waiting: 等待" in told, f"--status: the run still waits ({told!r})")
+    case.check("waiting (等待" in told, f"--status: the run still waits ({told!r})")
     end_and_check_warning(case, second, "the end of the second")
     return "the run waited for both"
 
