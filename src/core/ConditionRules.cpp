@@ -146,6 +146,11 @@ QString UnknownInterfaceText(const QString &interfaceName)
     return QStringLiteral("没有这个网络接口：%1！").arg(interfaceName);
 }
 
+QString NetworkUnreadableText(const QString &what)
+{
+    return QStringLiteral("无法读取网络流量：%1！").arg(what);
+}
+
 QString NoSuchProcessText(qint64 pid)
 {
     return QStringLiteral("没有进程号为 %1 的进程！").arg(pid);

@@ -51,6 +51,8 @@ QString UserIdleWaitingText(qint64 durationMinutes);
 
 // An interface named for the network's quiet that the system does not have.
 QString UnknownInterfaceText(const QString &interfaceName);
+// The network's counters could not be read: what failed.
+QString NetworkUnreadableText(const QString &what);
 
 // A program to wait for that is not running: by its id (also when the id now belongs to
 // another process than the one chosen), or by its name; a process the system does not let the

@@ -41,6 +41,7 @@ public:
     void lose() { Q_EMIT lost(); }
 
     int starts() const { return m_starts; }
+    void clearStarts() { m_starts = 0; }
     const RunCondition &condition() const { return m_condition; }
 
 private:

@@ -153,13 +153,13 @@ void TestCondition::kindInputs()
 
     // Started, every input of the page is locked, and the run waits for what they said.
     FakeConditionWatch &watch = watchOf(conditionKind);
-    watch.progress = u"还在等"_s;
+    watch.setProgress(u"还在等"_s);
     pressStart();
     QVERIFY(f->running());
     QVERIFY(f->run.isWaitingForCondition());
-    QVERIFY(watch.watching);
-    QCOMPARE(watch.watched, f->run.schedule().condition);
-    QCOMPARE(watch.watched.kind, conditionKind);
+    QVERIFY(watch.isWatching());
+    QCOMPARE(watch.condition(), f->run.schedule().condition);
+    QCOMPARE(watch.condition().kind, conditionKind);
     for (const QString &name : QStringList{u"rbtn1"_s, u"rbtn2"_s, u"rbtn3"_s, u"cbxCondition1"_s} + inputs) {
         if (!name.startsWith(u"lbl"))
             QVERIFY2(!widget(name)->isEnabled(), qPrintable(name));
@@ -169,7 +169,7 @@ void TestCondition::kindInputs()
     // Stopped, the row opens again and keeps its inputs.
     pressStart();
     QVERIFY(!f->running());
-    QVERIFY(!watch.watching);
+    QVERIFY(!watch.isWatching());
     for (const QString &name : QStringList{u"rbtn3"_s, u"cbxCondition1"_s} + inputs)
         QVERIFY2(widget(name)->isEnabled(), qPrintable(name));
     QVERIFY(control<QRadioButton>("rbtn3")->isChecked());
@@ -206,7 +206,7 @@ void TestCondition::mirroredFromCommandLine()
     const CommandLineParse parse = ParseCommandLine(
         QStringList{u"veltrano"_s, u"--action"_s, u"关机"_s} + arguments + QStringList{u"--start"_s}, u"1"_s);
     QVERIFY2(!parse.exit, qPrintable(parse.error));
-    watchOf(conditionKind).progress = u"命令行的等待"_s;
+    watchOf(conditionKind).setProgress(u"命令行的等待"_s);
     const StartUpOutcome outcome = f->window->ApplyCommandLine(parse.request);
     QVERIFY2(!outcome.exit, qPrintable(outcome.message));
     QVERIFY(f->run.isWaitingForCondition());
@@ -271,7 +271,7 @@ void TestCondition::programList()
 
     pressStart();
     QVERIFY(f->running());
-    const RunCondition watched = f->programExits.watched;
+    const RunCondition watched = f->programExits.condition();
     QCOMPARE(watched.pid, 815);
     QCOMPARE(watched.startTicks, 123u);
     f->run.stop();
@@ -280,15 +280,15 @@ void TestCondition::programList()
     list->setEditText(u"  rsync "_s);
     pressStart();
     QVERIFY(f->running());
-    QCOMPARE(f->programExits.watched.pid, 0);
-    QCOMPARE(f->programExits.watched.program, u"rsync"_s);
-    QCOMPARE(progressShown(), f->programExits.progress);
+    QCOMPARE(f->programExits.condition().pid, 0);
+    QCOMPARE(f->programExits.condition().program, u"rsync"_s);
+    QCOMPARE(progressShown(), f->programExits.progressText());
 }
 
 void TestCondition::unavailableKindDisabled()
 {
     const QString reason = u"此会话没有空闲时间的来源"_s;
-    f->userIdle.reason = reason;
+    f->userIdle.setUnavailable(reason);
     auto *kinds = control<PopupComboBox>("cbxCondition1");
     kinds->showPopup();
     kinds->hidePopup();
@@ -328,7 +328,7 @@ void TestCondition::refusalInNoticeBox()
     QFETCH(QString, watchRefusal);
     QFETCH(QString, notice);
     const auto conditionKind = static_cast<ConditionKind>(kind);
-    watchOf(conditionKind).refusal = watchRefusal;
+    watchOf(conditionKind).refuseStarts(watchRefusal);
 
     chooseKind(conditionKind);
     pressStart();
@@ -343,7 +343,7 @@ void TestCondition::waitingShowsProgress()
 {
     control<QCheckBox>("cbxShowtime1")->setChecked(true);
     chooseKind(ConditionKind::NetworkQuiet);
-    f->networkQuiet.progress = u"等待网络流量超过 50 KB/s"_s;
+    f->networkQuiet.setProgress(u"等待网络流量超过 50 KB/s"_s);
     pressStart();
     TfMessage1 &overlay = *f->overlay;
     TrayIcon *tray = f->window->trayIcon();
@@ -402,7 +402,7 @@ void TestCondition::metConditionCountsDown()
     control<QCheckBox>("cbxLMinuteSound1")->setChecked(true);
     control<QComboBox>("cbxShutdownItem1")->setCurrentIndex(2); // "关机" warns
     chooseKind(ConditionKind::UserIdle);
-    f->userIdle.progress = u"无人操作 3/20 分钟"_s;
+    f->userIdle.setProgress(u"无人操作 3/20 分钟"_s);
     pressStart();
     QVERIFY(!digitsShown());
     QCOMPARE(progressShown(), u"无人操作 3/20 分钟"_s);
@@ -426,7 +426,7 @@ void TestCondition::metConditionCountsDown()
     QVERIFY(f->window->trayIcon()->hint().endsWith(u"剩余 00:00:58"_s));
 
     // The user came back during the warning: the run waits again and says so.
-    f->userIdle.progress = u"等待无人操作 20 分钟"_s;
+    f->userIdle.setProgress(u"等待无人操作 20 分钟"_s);
     f->userIdle.lose();
     QVERIFY(f->run.isWaitingForCondition());
     QVERIFY(!digitsShown());

@@ -6,7 +6,7 @@
 #include "WindowTest.h"
 
 #include "ConditionRules.h"
-#include "ConditionWatch.h"
+#include "FakeConditionWatch.h"
 #include "RunModel.h"
 #include "TfShutDown1.h"
 
@@ -17,29 +17,6 @@ using namespace veltrano;
 using namespace veltrano::test;
 
 namespace {
-
-// A program-exits watch that takes what it is given, or refuses.
-class FakeWatch final : public ConditionWatch
-{
-public:
-    QString refusal;
-    QList<RunCondition> started;
-
-    QString start(const RunCondition &condition) override
-    {
-        if (!refusal.isEmpty())
-            return refusal;
-        started << condition;
-        m_watching = true;
-        return {};
-    }
-    void stop() override { m_watching = false; }
-    bool isWatching() const override { return m_watching; }
-    QString progressText() const override { return u"等待 sleep 退出"_s; }
-
-private:
-    bool m_watching = false;
-};
 
 InstanceRequest startWhen(const QString &action, const QString &condition, const QVariantMap &parameters)
 {
@@ -59,19 +36,23 @@ private Q_SLOTS:
     void waitingThenMet();
 
 private:
-    void prepareCase() override { f->window->run().setConditionWatches({&m_watch, nullptr, nullptr}); }
+    void prepareCase() override
+    {
+        m_watch.setProgress(u"等待 sleep 退出"_s);
+        f->window->run().setConditionWatches({&m_watch, nullptr, nullptr});
+    }
     ScheduleStatus status() const
     {
         return ScheduleFromMap(f->window->AnswerInstanceRequest({InstanceCall::Status, {}}).schedule);
     }
 
-    FakeWatch m_watch;
+    FakeConditionWatch m_watch;
 };
 
 void TestConditionStart::refusalsChangeNothing()
 {
-    m_watch.refusal.clear();
-    m_watch.started.clear();
+    m_watch.refuseStarts({});
+    m_watch.clearStarts();
     const auto before = Snapshot(f->window.get());
     // A parameter that does not read: refused before the window sees it, as a wrong argument.
     const InstanceAnswer badPid =
@@ -79,7 +60,7 @@ void TestConditionStart::refusalsChangeNothing()
     QCOMPARE(badPid.status, 2);
     QCOMPARE(badPid.message, u"veltrano: StartWhen refused: pid must be an integer (D-Bus type u or x)\n"_s);
     QCOMPARE(ChangedControls(before, Snapshot(f->window.get())), QStringList());
-    QVERIFY(m_watch.started.isEmpty());
+    QCOMPARE(m_watch.starts(), 0);
 
     // A kind this session has no watch for, and a process the watch refuses: the start's refusal,
     // told to the caller and shown in the window's box.
@@ -89,28 +70,29 @@ void TestConditionStart::refusalsChangeNothing()
     QVERIFY2(noWatch.message.contains(ConditionUnavailableText()), qPrintable(noWatch.message));
     TRY_COMPARE(f->notices.notices().size(), 1);
     QCOMPARE(f->notices.take().first().text, ConditionUnavailableText());
-    m_watch.refusal = u"没有这个进程！"_s;
+    const QString refusal = u"没有这个进程！"_s;
+    m_watch.refuseStarts(refusal);
     const InstanceAnswer gone =
         f->window->AnswerInstanceRequest(startWhen(u"alarm"_s, u"program-exits"_s, {{u"pid"_s, 4711u}}));
     QCOMPARE(gone.status, 2);
-    QVERIFY2(gone.message.contains(m_watch.refusal), qPrintable(gone.message));
+    QVERIFY2(gone.message.contains(refusal), qPrintable(gone.message));
     QVERIFY(!f->running());
     TRY_COMPARE(f->notices.notices().size(), 1);
-    QCOMPARE(f->notices.take().first().text, m_watch.refusal);
+    QCOMPARE(f->notices.take().first().text, refusal);
     QCOMPARE(status(), ScheduleStatus{});
 }
 
 void TestConditionStart::waitingThenMet()
 {
-    m_watch.refusal.clear();
-    m_watch.started.clear();
+    m_watch.refuseStarts({});
+    m_watch.clearStarts();
     const InstanceAnswer started = f->window->AnswerInstanceRequest(
         startWhen(u"poweroff"_s, u"program-exits"_s, {{u"pid"_s, 4711u}, {u"startTime"_s, qulonglong(99)}}));
     QVERIFY2(started.status == 0, qPrintable(started.message));
     QVERIFY(f->running());
-    QCOMPARE(m_watch.started.size(), 1);
-    QCOMPARE(m_watch.started.first().pid, 4711);
-    QCOMPARE(m_watch.started.first().startTicks, 99u);
+    QCOMPARE(m_watch.starts(), 1);
+    QCOMPARE(m_watch.condition().pid, 4711);
+    QCOMPARE(m_watch.condition().startTicks, 99u);
 
     // Waiting: the condition and its progress, no firing moment for readers of the old keys.
     const QVariantMap waiting = f->window->AnswerInstanceRequest({InstanceCall::Status, {}}).schedule;
@@ -118,7 +100,7 @@ void TestConditionStart::waitingThenMet()
     QCOMPARE(waiting.value(u"condition"_s), QVariant(u"program-exits"_s));
     QCOMPARE(waiting.value(u"target"_s), QVariant(u"4711"_s));
     QCOMPARE(waiting.value(u"waiting"_s), QVariant(true));
-    QCOMPARE(waiting.value(u"progress"_s), QVariant(u"等待 sleep 退出"_s));
+    QCOMPARE(waiting.value(u"progress"_s), QVariant(m_watch.progressText()));
     for (const QString &key : {u"firesAt"_s, u"remaining"_s, u"remainingSeconds"_s})
         QVERIFY2(!waiting.contains(key), qPrintable(key));
     QCOMPARE(ScheduleText(ScheduleFromMap(waiting)), u"关机 when process 4711 exits: waiting (等待 sleep 退出)\n"_s);
@@ -130,10 +112,10 @@ void TestConditionStart::waitingThenMet()
     QVERIFY2(again.message.contains(u"already running"_s), qPrintable(again.message));
     TRY_COMPARE(f->notices.notices().size(), 1);
     f->notices.take();
-    QCOMPARE(m_watch.started.size(), 1);
+    QCOMPARE(m_watch.starts(), 1);
 
     // Met: the warning minute's deadline, as a clock run's.
-    Q_EMIT m_watch.met();
+    m_watch.meet();
     const ScheduleStatus met = status();
     QVERIFY(!met.waiting);
     QVERIFY(met.hasDeadline);

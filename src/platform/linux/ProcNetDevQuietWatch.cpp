@@ -41,7 +41,7 @@ QString ProcNetDevQuietWatch::start(const RunCondition &condition)
     stop();
     const std::optional<QByteArray> text = ReadProcNetDev();
     if (!text)
-        return QStringLiteral("无法读取网络流量（%1）！").arg(ProcNetDevPath);
+        return NetworkUnreadableText(ProcNetDevPath);
     m_interfaceName = condition.interfaceName;
     const std::optional<quint64> bytes = counted(*text);
     if (!bytes)

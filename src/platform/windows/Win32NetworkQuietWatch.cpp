@@ -66,9 +66,9 @@ QString Win32NetworkQuietWatch::start(const RunCondition &condition)
     QString failure;
     const std::optional<quint64> octets = ReadOctets(condition.interfaceName, &failure);
     if (!failure.isEmpty())
-        return QStringLiteral("无法读取网络流量：%1").arg(failure);
+        return NetworkUnreadableText(failure);
     if (!octets)
-        return QStringLiteral("没有名为 %1 的网络接口！").arg(condition.interfaceName);
+        return UnknownInterfaceText(condition.interfaceName);
     m_condition = condition;
     m_rule.emplace(condition.rateKiBps * BytesPerKiB, condition.seconds * 1000);
     m_rule->addSample(qint64(GetTickCount64()), *octets);

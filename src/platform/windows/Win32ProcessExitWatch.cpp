@@ -20,21 +20,6 @@ namespace {
 
 constexpr DWORD WatchAccess = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;
 
-QString NoSuchProcessText(qint64 pid)
-{
-    return QStringLiteral("没有进程号为 %1 的进程！").arg(pid);
-}
-
-QString NoSuchProgramText(const QString &program)
-{
-    return QStringLiteral("没有名为 %1 的程序在运行！").arg(program);
-}
-
-QString CannotWatchText(qint64 pid, const QString &reason)
-{
-    return QStringLiteral("无法监视进程 %1：%2").arg(pid).arg(reason);
-}
-
 bool HasEnded(HANDLE process)
 {
     return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
@@ -68,7 +53,7 @@ QString Win32ProcessExitWatch::startById(const RunCondition &condition)
         // No such id: Windows answers "the parameter is incorrect".
         if (failure.code == ERROR_INVALID_PARAMETER)
             return NoSuchProcessText(condition.pid);
-        return CannotWatchText(condition.pid, Win32Reason(failure));
+        return ProcessNotWatchableText(condition.pid, Win32Reason(failure));
     }
     // A process that has ended lingers while anyone holds a handle on it; and an id taken by a
     // newer process than the one chosen is not the chosen one.
@@ -117,7 +102,7 @@ QString Win32ProcessExitWatch::addProcessesByName(QString *refusal)
             if (opened.code == ERROR_INVALID_PARAMETER)
                 continue;
             if (refusal && refusal->isEmpty())
-                *refusal = CannotWatchText(process.pid, Win32Reason(opened));
+                *refusal = ProcessNotWatchableText(process.pid, Win32Reason(opened));
             qCWarning(lcActions, "process %u of %s cannot be watched (%s)", unsigned(process.pid),
                       qUtf8Printable(m_program), qUtf8Printable(Win32Reason(opened)));
             continue;
