@@ -61,7 +61,8 @@ ConditionRow::ConditionRow(const ConditionControls &controls, const ConditionWat
     c.lblIdleMinute1->setText(QStringLiteral("分钟"));
     c.lblQuietRate1->setText(QStringLiteral("KB/s"));
     c.lblQuietMinute1->setText(QStringLiteral("分钟"));
-    refreshAvailability();
+    // Availability is asked when the list opens, not at start-up: finding the user's absence
+    // may ask the session bus or open a connection to the X server.
     showKindInputs();
 }
 

@@ -39,40 +39,57 @@ XSyncCounter IdleCounter(Display *display)
 
 std::unique_ptr<XSyncIdleSource> XSyncIdleSource::open()
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
+    // Not kept open: a second connection for the whole session would be one more to set up at
+    // every start and one more to break when the display goes.
+    std::unique_ptr<XSyncIdleSource> source(new XSyncIdleSource());
+    if (!source->connectToServer())
         return nullptr;
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    XSyncCounter counter = None;
-    if (XSyncQueryExtension(display, &eventBase, &errorBase) && XSyncInitialize(display, &major, &minor))
-        counter = IdleCounter(display);
-    if (counter == None) {
-        XCloseDisplay(display);
-        return nullptr;
-    }
-    return std::unique_ptr<XSyncIdleSource>(new XSyncIdleSource(display, counter, eventBase));
-}
-
-XSyncIdleSource::XSyncIdleSource(Display *display, unsigned long counter, int eventBase)
-    : m_display(display)
-    , m_counter(counter)
-    , m_eventBase(eventBase)
-    , m_notifier(ConnectionNumber(display), QSocketNotifier::Read)
-{
-    connect(&m_notifier, &QSocketNotifier::activated, this, &XSyncIdleSource::readEvents);
+    source->disconnectFromServer();
+    return source;
 }
 
 XSyncIdleSource::~XSyncIdleSource()
 {
     stop();
+}
+
+bool XSyncIdleSource::connectToServer()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    XSyncCounter counter = None;
+    if (XSyncQueryExtension(display, &m_eventBase, &errorBase) && XSyncInitialize(display, &major, &minor))
+        counter = IdleCounter(display);
+    if (counter == None) {
+        XCloseDisplay(display);
+        return false;
+    }
+    m_display = display;
+    m_counter = counter;
+    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &XSyncIdleSource::readEvents);
+    return true;
+}
+
+void XSyncIdleSource::disconnectFromServer()
+{
+    if (!m_display)
+        return;
+    m_notifier.reset();
     XCloseDisplay(m_display);
+    m_display = nullptr;
+    m_alarm = None;
 }
 
 bool XSyncIdleSource::start(qint64 thresholdMs)
 {
+    stop();
+    if (!connectToServer())
+        return false;
     m_thresholdMs = thresholdMs;
     m_away = false;
     arm(false);
@@ -83,11 +100,12 @@ bool XSyncIdleSource::start(qint64 thresholdMs)
 
 void XSyncIdleSource::stop()
 {
-    if (m_alarm == None)
+    if (!m_display)
         return;
-    XSyncDestroyAlarm(m_display, m_alarm);
-    XFlush(m_display);
-    m_alarm = None;
+    if (m_alarm != None)
+        XSyncDestroyAlarm(m_display, m_alarm);
+    // Closing flushes what is left.
+    disconnectFromServer();
 }
 
 void XSyncIdleSource::arm(bool forInput)
@@ -112,7 +130,7 @@ void XSyncIdleSource::arm(bool forInput)
 
 void XSyncIdleSource::readEvents()
 {
-    while (XPending(m_display) > 0) {
+    while (m_display && XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
         if (event.type != m_eventBase + XSyncAlarmNotify)
