@@ -244,6 +244,39 @@ def thread_cpu_ns(pid):
     return times
 
 
+def usage(pid):
+    """{thread: (ns on the CPU, context switches)} of the process."""
+    found = {}
+    try:
+        threads = os.listdir(f'/proc/{pid}/task')
+    except OSError:
+        return found
+    for tid in threads:
+        try:
+            with open(f'/proc/{pid}/task/{tid}/schedstat') as f:
+                cpu = int(f.read().split()[0])
+            switches = 0
+            with open(f'/proc/{pid}/task/{tid}/status') as f:
+                for line in f:
+                    if line.startswith(('voluntary_ctxt_switches:', 'nonvoluntary_ctxt_switches:')):
+                        switches += int(line.split()[1])
+            found[tid] = (cpu, switches)
+        except (OSError, ValueError, IndexError):
+            pass
+    return found
+
+
+def spent(before, after):
+    """(ns, switches) between two readings: a thread that started in between counts from zero,
+    one that ended is lost (the panel and the bus keep theirs)."""
+    cpu = switches = 0
+    for tid, (ns, count) in after.items():
+        was = before.get(tid, (0, 0))
+        cpu += ns - was[0]
+        switches += count - was[1]
+    return cpu, switches
+
+
 def usage_over(pid, seconds, woke=None):
     """CPU ms and voluntary context switches per minute over a window of seconds, summed over
     the threads there at both ends (a thread that ends in the window would take its whole

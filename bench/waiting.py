@@ -15,36 +15,16 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import spawn, stop, wait_idle, thread_cpu_ns  # noqa: E402
+from bench import spawn, spent, stop, usage, wait_idle  # noqa: E402
 
 
-def all_switches(pid):
-    """{tid: voluntary + involuntary context switches}."""
-    counts = {}
-    try:
-        tids = os.listdir(f'/proc/{pid}/task')
-    except OSError:
-        return counts
-    for tid in tids:
-        total = 0
-        try:
-            with open(f'/proc/{pid}/task/{tid}/status') as f:
-                for line in f:
-                    if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
-                        total += int(line.split()[1])
-        except OSError:
-            continue
-        counts[tid] = total
-    return counts
-
-
-def usage(pid, seconds):
-    s0, c0, t0 = all_switches(pid), thread_cpu_ns(pid), time.monotonic()
+def usage_per_minute(pid, seconds):
+    """CPU ms and context switches per minute over a window of seconds."""
+    before, t0 = usage(pid), time.monotonic()
     time.sleep(seconds)
-    s1, c1, t1 = all_switches(pid), thread_cpu_ns(pid), time.monotonic()
+    after, t1 = usage(pid), time.monotonic()
+    cpu, switches = spent(before, after)
     per_minute = 60.0 / (t1 - t0)
-    switches = sum(n - s0[t] for t, n in s1.items() if t in s0)
-    cpu = sum(n - c0[t] for t, n in c1.items() if t in c0)
     return cpu / 1e6 * per_minute, switches * per_minute
 
 
@@ -91,7 +71,7 @@ def main():
             if said:
                 wait_status(args.veltrano, env, said)
             wait_idle(process, quiet_s=1.0, timeout=20)
-            cpu, switches = usage(process.pid, args.window)
+            cpu, switches = usage_per_minute(process.pid, args.window)
             rows.append((name, cpu, switches))
             print(f'{name}: {cpu:.2f} ms CPU/min, {switches:.1f} context switches/min', flush=True)
         finally:

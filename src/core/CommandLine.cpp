@@ -183,7 +183,7 @@ std::optional<qint64> parseConditionSeconds(const QString &name, const QString &
     const std::optional<qint64> minutes = parseMinutes(name, text, problem);
     if (!minutes)
         return std::nullopt;
-    if (*minutes * 60 < ShortestConditionSeconds || *minutes * 60 > LongestConditionSeconds) {
+    if (!IsConditionDurationValid(*minutes * 60)) {
         *problem = optionText(name, text) + QStringLiteral(": the duration must be 1 minute to 24 hours");
         return std::nullopt;
     }
@@ -208,7 +208,7 @@ std::optional<qint64> parseRate(const QString &text, QString *problem)
         rate = HighestQuietRateKiBps + 1;
     if (rate <= HighestQuietRateKiBps && match.captured(2).compare(QLatin1String("m"), Qt::CaseInsensitive) == 0)
         rate *= 1024;
-    if (rate < LowestQuietRateKiBps || rate > HighestQuietRateKiBps) {
+    if (!IsQuietRateValid(rate)) {
         *problem = optionText(name, text) + QStringLiteral(": the rate must be 1 KB/s to 1 GB/s");
         return std::nullopt;
     }
@@ -227,14 +227,13 @@ std::optional<RunCondition> parseProgram(const QString &text, QString *problem)
     if (digits.match(trimmed).hasMatch()) {
         bool ok = false;
         condition.pid = trimmed.toLongLong(&ok);
-        if (!ok || !trimmed.front().isDigit() || condition.pid <= 0
-            || condition.pid > std::numeric_limits<int>::max()) {
+        if (!ok || !trimmed.front().isDigit() || !IsProcessIdValid(condition.pid)) {
             *problem = optionText(name, text) + QStringLiteral(": no such process id");
             return std::nullopt;
         }
         return condition;
     }
-    condition.program = trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+    condition.program = ProgramNameOf(trimmed);
     if (condition.program.isEmpty()) {
         *problem = optionText(name, text) + QStringLiteral(": give a process id or a program's name");
         return std::nullopt;

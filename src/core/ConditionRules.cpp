@@ -1,5 +1,7 @@
 #include "ConditionRules.h"
 
+#include <limits>
+
 namespace veltrano {
 
 namespace {
@@ -58,6 +60,26 @@ ConditionKind ConditionFromKey(const QString &key)
     return ConditionKind::None;
 }
 
+bool IsConditionDurationValid(qint64 seconds)
+{
+    return seconds >= ShortestConditionSeconds && seconds <= LongestConditionSeconds;
+}
+
+bool IsQuietRateValid(qint64 rateKiBps)
+{
+    return rateKiBps >= LowestQuietRateKiBps && rateKiBps <= HighestQuietRateKiBps;
+}
+
+bool IsProcessIdValid(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<int>::max();
+}
+
+QString ProgramNameOf(const QString &text)
+{
+    return text.mid(text.lastIndexOf(u'/') + 1);
+}
+
 bool IsConditionValid(const RunCondition &condition)
 {
     return ConditionRefusalText(condition).isEmpty();
@@ -66,7 +88,7 @@ bool IsConditionValid(const RunCondition &condition)
 QString ConditionRefusalText(const RunCondition &condition)
 {
     const auto durationValid = [&condition] {
-        return condition.seconds >= ShortestConditionSeconds && condition.seconds <= LongestConditionSeconds;
+        return IsConditionDurationValid(condition.seconds);
     };
     switch (condition.kind) {
     case ConditionKind::ProgramExits:
@@ -78,7 +100,7 @@ QString ConditionRefusalText(const RunCondition &condition)
             return {};
         return QStringLiteral("无人操作的时间须在1分钟到24小时之间！");
     case ConditionKind::NetworkQuiet:
-        if (condition.rateKiBps < LowestQuietRateKiBps || condition.rateKiBps > HighestQuietRateKiBps)
+        if (!IsQuietRateValid(condition.rateKiBps))
             return QStringLiteral("网速须在1 KB/s到1048576 KB/s之间！");
         if (!durationValid())
             return QStringLiteral("网络空闲的时间须在1分钟到24小时之间！");

@@ -26,6 +26,15 @@ inline constexpr qint64 HighestQuietRateKiBps = 1024 * 1024;
 // How often the network's counters are read while a run waits for quiet.
 inline constexpr qint64 NetworkSampleMs = 5000;
 
+// The bounds one at a time, for every entrance that reads them (the window's inputs, the command
+// line, a script's StartWhen): a duration of the absence or the quiet in seconds, a rate in KiB a
+// second, a process id (a positive int: what the systems hand out).
+bool IsConditionDurationValid(qint64 seconds);
+bool IsQuietRateValid(qint64 rateKiBps);
+bool IsProcessIdValid(qint64 pid);
+// The program a text names: a path names its file, as the watches compare executables' names.
+QString ProgramNameOf(const QString &text);
+
 // Whether the condition's own values lie within those bounds (a process id or a name for a
 // program); what the system says about them is the watch's.
 bool IsConditionValid(const RunCondition &condition);

@@ -83,7 +83,7 @@ public:
             return std::nullopt;
         }
         const std::optional<qint64> value = integer(key);
-        if (value && (*value < ShortestConditionSeconds || *value > LongestConditionSeconds)) {
+        if (value && !IsConditionDurationValid(*value)) {
             *m_problem = QStringLiteral("seconds %1: the duration must be %2 to %3 seconds (1 minute to 24 hours)")
                              .arg(*value)
                              .arg(ShortestConditionSeconds)
@@ -118,7 +118,7 @@ std::optional<RunCondition> readProgram(Reader &reader, QString *problem)
         if (!name)
             return std::nullopt;
         // A path names its file, as --when-exits takes it.
-        condition.program = name->mid(name->lastIndexOf(u'/') + 1);
+        condition.program = ProgramNameOf(*name);
         if (condition.program.isEmpty()) {
             *problem = QStringLiteral("name '%1': give a program's name such as ffmpeg").arg(*name);
             return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<RunCondition> readProgram(Reader &reader, QString *problem)
     const std::optional<qint64> pid = reader.integer(pidKey);
     if (!pid)
         return std::nullopt;
-    if (*pid <= 0 || *pid > std::numeric_limits<int>::max()) {
+    if (!IsProcessIdValid(*pid)) {
         *problem = QStringLiteral("pid %1: no such process id").arg(*pid);
         return std::nullopt;
     }
@@ -159,7 +159,7 @@ std::optional<RunCondition> readNetwork(Reader &reader, QString *problem)
     const std::optional<qint64> rate = reader.integer(rateKey);
     if (!rate)
         return std::nullopt;
-    if (*rate < LowestQuietRateKiBps || *rate > HighestQuietRateKiBps) {
+    if (!IsQuietRateValid(*rate)) {
         *problem = QStringLiteral("rate %1: the rate must be %2 to %3 KiB a second (1 KB/s to 1 GB/s)")
                        .arg(*rate)
                        .arg(LowestQuietRateKiBps)

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "ConditionBuilders.h"
 
 #include "TestSupport.h"
 
@@ -8,6 +9,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace veltrano;
+using namespace veltrano::test;
 using veltrano::test::at;
 using veltrano::test::UseTimeZone;
 
@@ -38,33 +40,6 @@ std::optional<CountdownInput> countdown(int hours, int minutes)
 std::optional<AtTimeInput> atTime(int hour, int minute, std::optional<QDate> date = std::nullopt)
 {
     return AtTimeInput{date, QTime(hour, minute)};
-}
-
-RunCondition exits(qint64 pid, const QString &program = {})
-{
-    RunCondition condition;
-    condition.kind = ConditionKind::ProgramExits;
-    condition.pid = pid;
-    condition.program = program;
-    return condition;
-}
-
-RunCondition quiet(qint64 rateKiBps, qint64 seconds, const QString &interfaceName = {})
-{
-    RunCondition condition;
-    condition.kind = ConditionKind::NetworkQuiet;
-    condition.rateKiBps = rateKiBps;
-    condition.seconds = seconds;
-    condition.interfaceName = interfaceName;
-    return condition;
-}
-
-RunCondition idle(qint64 seconds)
-{
-    RunCondition condition;
-    condition.kind = ConditionKind::UserIdle;
-    condition.seconds = seconds;
-    return condition;
 }
 
 } // namespace
@@ -199,38 +174,41 @@ void TestCommandLine::conditions_data()
     QTest::addColumn<RunCondition>("condition");
     QTest::addColumn<std::optional<AtTimeInput>>("latest");
     const std::optional<AtTimeInput> none;
-    QTest::newRow("exits, an id") << QStringList{u"--when-exits"_s, u"4711"_s} << exits(4711) << none;
-    QTest::newRow("exits, the largest id") << QStringList{u"--when-exits=2147483647"_s} << exits(2147483647) << none;
-    QTest::newRow("exits, a name") << QStringList{u"--when-exits"_s, u"ffmpeg"_s} << exits(0, u"ffmpeg"_s) << none;
-    // A path names its file; the name may hold spaces and digits.
-    QTest::newRow("exits, a path") << QStringList{u"--when-exits"_s, u"/usr/bin/ffmpeg"_s} << exits(0, u"ffmpeg"_s)
+    QTest::newRow("exits, an id") << QStringList{u"--when-exits"_s, u"4711"_s} << ProcessCondition(4711) << none;
+    QTest::newRow("exits, the largest id")
+        << QStringList{u"--when-exits=2147483647"_s} << ProcessCondition(2147483647) << none;
+    QTest::newRow("exits, a name") << QStringList{u"--when-exits"_s, u"ffmpeg"_s} << ProgramCondition(u"ffmpeg"_s)
                                    << none;
+    // A path names its file; the name may hold spaces and digits.
+    QTest::newRow("exits, a path") << QStringList{u"--when-exits"_s, u"/usr/bin/ffmpeg"_s}
+                                   << ProgramCondition(u"ffmpeg"_s) << none;
     QTest::newRow("exits, a name with a space")
-        << QStringList{u"--when-exits"_s, u" Web Content "_s} << exits(0, u"Web Content"_s) << none;
+        << QStringList{u"--when-exits"_s, u" Web Content "_s} << ProgramCondition(u"Web Content"_s) << none;
     QTest::newRow("exits, a name of digits and letters")
-        << QStringList{u"--when-exits"_s, u"7z"_s} << exits(0, u"7z"_s) << none;
-    QTest::newRow("quiet 50 for 5m") << QStringList{u"--when-quiet"_s, u"50"_s, u"--for"_s, u"5m"_s} << quiet(50, 300)
-                                     << none;
+        << QStringList{u"--when-exits"_s, u"7z"_s} << ProgramCondition(u"7z"_s) << none;
+    QTest::newRow("quiet 50 for 5m") << QStringList{u"--when-quiet"_s, u"50"_s, u"--for"_s, u"5m"_s}
+                                     << QuietCondition(50, 300) << none;
     for (const char *text : {"50K", "50k", "50KB/s", "50KiB/s", "50 kb"})
         QTest::addRow("quiet %s", text) << QStringList{u"--when-quiet"_s, QString::fromLatin1(text), u"--for=1h"_s}
-                                        << quiet(50, 3600) << none;
-    QTest::newRow("quiet 2M") << QStringList{u"--when-quiet=2M"_s, u"--for=1m"_s} << quiet(2048, 60) << none;
-    QTest::newRow("quiet 2MB/s") << QStringList{u"--when-quiet=2MB/s"_s, u"--for=24h"_s} << quiet(2048, 86'400) << none;
-    QTest::newRow("quiet, the bounds") << QStringList{u"--when-quiet=1"_s, u"--for=1440m"_s} << quiet(1, 86'400)
-                                       << none;
-    QTest::newRow("quiet 1024M") << QStringList{u"--when-quiet=1024M"_s, u"--for=1m"_s} << quiet(1024 * 1024, 60)
+                                        << QuietCondition(50, 3600) << none;
+    QTest::newRow("quiet 2M") << QStringList{u"--when-quiet=2M"_s, u"--for=1m"_s} << QuietCondition(2048, 60) << none;
+    QTest::newRow("quiet 2MB/s") << QStringList{u"--when-quiet=2MB/s"_s, u"--for=24h"_s} << QuietCondition(2048, 86'400)
                                  << none;
+    QTest::newRow("quiet, the bounds") << QStringList{u"--when-quiet=1"_s, u"--for=1440m"_s}
+                                       << QuietCondition(1, 86'400) << none;
+    QTest::newRow("quiet 1024M") << QStringList{u"--when-quiet=1024M"_s, u"--for=1m"_s}
+                                 << QuietCondition(1024 * 1024, 60) << none;
     QTest::newRow("quiet on an interface")
         << QStringList{u"--when-quiet"_s, u"50"_s, u"--interface"_s, u"eth0"_s, u"--for"_s, u"5m"_s}
-        << quiet(50, 300, u"eth0"_s) << none;
-    QTest::newRow("idle 20m") << QStringList{u"--when-idle"_s, u"20m"_s} << idle(1200) << none;
-    QTest::newRow("idle 1h30m") << QStringList{u"--when-idle=1h30m"_s} << idle(5400) << none;
-    QTest::newRow("idle 1m, the shortest") << QStringList{u"--when-idle=1m"_s} << idle(60) << none;
-    QTest::newRow("idle 24h, the longest") << QStringList{u"--when-idle=24h"_s} << idle(86'400) << none;
-    QTest::newRow("by HH:MM") << QStringList{u"--when-idle"_s, u"30m"_s, u"--by"_s, u"23:00"_s} << idle(1800)
+        << QuietCondition(50, 300, u"eth0"_s) << none;
+    QTest::newRow("idle 20m") << QStringList{u"--when-idle"_s, u"20m"_s} << IdleCondition(1200) << none;
+    QTest::newRow("idle 1h30m") << QStringList{u"--when-idle=1h30m"_s} << IdleCondition(5400) << none;
+    QTest::newRow("idle 1m, the shortest") << QStringList{u"--when-idle=1m"_s} << IdleCondition(60) << none;
+    QTest::newRow("idle 24h, the longest") << QStringList{u"--when-idle=24h"_s} << IdleCondition(86'400) << none;
+    QTest::newRow("by HH:MM") << QStringList{u"--when-idle"_s, u"30m"_s, u"--by"_s, u"23:00"_s} << IdleCondition(1800)
                               << atTime(23, 0);
     QTest::newRow("by date and time") << QStringList{u"--when-exits"_s, u"ffmpeg"_s, u"--by"_s, u"2027-06-15 06:30"_s}
-                                      << exits(0, u"ffmpeg"_s) << atTime(6, 30, QDate(2027, 6, 15));
+                                      << ProgramCondition(u"ffmpeg"_s) << atTime(6, 30, QDate(2027, 6, 15));
 }
 
 void TestCommandLine::conditions()

@@ -1,5 +1,6 @@
 // The run request: a command line's request, laid over what the inputs hold, comes to a typed
 // schedule or to the refusal the window's own message box shows, on an injected moment.
+#include "ConditionBuilders.h"
 #include "RunRequest.h"
 
 #include "ScheduleRules.h"
@@ -10,6 +11,7 @@
 #include <optional>
 
 using namespace veltrano;
+using namespace veltrano::test;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(veltrano::CommandLineRequest)
@@ -49,14 +51,6 @@ RunSchedule countdown(int hours, int minutes, ActionKind action = ActionKind::Po
 RunSchedule atTime(const QDateTime &target)
 {
     return {ActionKind::Lock, false, Inputs.length, target};
-}
-
-RunCondition idle(qint64 seconds)
-{
-    RunCondition condition;
-    condition.kind = ConditionKind::UserIdle;
-    condition.seconds = seconds;
-    return condition;
 }
 
 CommandLineRequest conditionStart(const RunCondition &condition, std::optional<AtTimeInput> latest = std::nullopt)
@@ -137,15 +131,17 @@ void TestRunRequest::resolves_data()
     program.program = u"ffmpeg"_s;
     QTest::newRow("condition over a countdown") << conditionStart(program) << onCondition(program) << true << QString();
     QTest::newRow("condition out of bounds: the run refuses it")
-        << conditionStart(idle(0)) << onCondition(idle(0)) << true << QString();
-    QTest::newRow("by later today") << conditionStart(idle(600), AtTimeInput{std::nullopt, QTime(23, 0)})
-                                    << onCondition(idle(600), QDateTime(today, QTime(23, 0))) << true << QString();
+        << conditionStart(IdleCondition(0)) << onCondition(IdleCondition(0)) << true << QString();
+    QTest::newRow("by later today") << conditionStart(IdleCondition(600), AtTimeInput{std::nullopt, QTime(23, 0)})
+                                    << onCondition(IdleCondition(600), QDateTime(today, QTime(23, 0))) << true
+                                    << QString();
     QTest::newRow("by a passed minute: tomorrow")
-        << conditionStart(idle(600), AtTimeInput{std::nullopt, QTime(12, 0)})
-        << onCondition(idle(600), QDateTime(today.addDays(1), QTime(12, 0))) << true << QString();
-    QTest::newRow("by a dated moment") << conditionStart(idle(600), AtTimeInput{today.addDays(2), QTime(6, 30)})
-                                       << onCondition(idle(600), QDateTime(today.addDays(2), QTime(6, 30))) << true
-                                       << QString();
+        << conditionStart(IdleCondition(600), AtTimeInput{std::nullopt, QTime(12, 0)})
+        << onCondition(IdleCondition(600), QDateTime(today.addDays(1), QTime(12, 0))) << true << QString();
+    QTest::newRow("by a dated moment") << conditionStart(IdleCondition(600),
+                                                         AtTimeInput{today.addDays(2), QTime(6, 30)})
+                                       << onCondition(IdleCondition(600), QDateTime(today.addDays(2), QTime(6, 30)))
+                                       << true << QString();
     CommandLineRequest conditionDraft = conditionStart(program);
     conditionDraft.start = false;
     QTest::newRow("condition draft") << conditionDraft << onCondition(program) << false << QString();
@@ -155,7 +151,7 @@ void TestRunRequest::resolves_data()
 // the condition, not the clock inputs left from before.
 RunSchedule conditionInputs()
 {
-    RunSchedule schedule = onCondition(idle(600), QDateTime(Now.date(), QTime(23, 0)), ActionKind::Restart);
+    RunSchedule schedule = onCondition(IdleCondition(600), QDateTime(Now.date(), QTime(23, 0)), ActionKind::Restart);
     schedule.length = {0, 0};
     return schedule;
 }
@@ -189,9 +185,9 @@ void TestRunRequest::overCondition_data()
     startOnly.start = true;
     QTest::newRow("only --start") << startOnly << current << true << QString();
     // A new condition without --by has no latest moment.
-    QTest::newRow("another condition") << conditionStart(idle(1200)) << changed([](RunSchedule &schedule) {
+    QTest::newRow("another condition") << conditionStart(IdleCondition(1200)) << changed([](RunSchedule &schedule) {
         schedule.action = ActionKind::PowerOff;
-        schedule.condition = idle(1200);
+        schedule.condition = IdleCondition(1200);
         schedule.latest = {};
     }) << true << QString();
 }

@@ -1,44 +1,18 @@
 // StartWhen's parameters as D-Bus's a{sv} and the socket's JSON deliver them: each condition's
 // accepted forms come to the request the command line's options would make, and every value
 // out of place or out of bounds is refused with a line that names it.
+#include "ConditionBuilders.h"
 #include "StartWhenParameters.h"
 
 #include <QTest>
 
 using namespace veltrano;
+using namespace veltrano::test;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(veltrano::ConditionStart)
 
 namespace {
-
-RunCondition program(qint64 pid, quint64 startTicks = 0, const QString &name = {})
-{
-    RunCondition condition;
-    condition.kind = ConditionKind::ProgramExits;
-    condition.pid = pid;
-    condition.startTicks = startTicks;
-    condition.program = name;
-    return condition;
-}
-
-RunCondition quiet(qint64 rate, qint64 seconds, const QString &interfaceName = {})
-{
-    RunCondition condition;
-    condition.kind = ConditionKind::NetworkQuiet;
-    condition.rateKiBps = rate;
-    condition.seconds = seconds;
-    condition.interfaceName = interfaceName;
-    return condition;
-}
-
-RunCondition idle(qint64 seconds)
-{
-    RunCondition condition;
-    condition.kind = ConditionKind::UserIdle;
-    condition.seconds = seconds;
-    return condition;
-}
 
 } // namespace
 
@@ -62,25 +36,26 @@ void TestStartWhenParameters::accepted_data()
 
     const auto none = std::optional<AtTimeInput>();
     QTest::newRow("pid as u") << ConditionStart{u"poweroff"_s, u"program-exits"_s, {{u"pid"_s, 4711u}}}
-                              << std::optional(ActionKind::PowerOff) << program(4711) << none;
+                              << std::optional(ActionKind::PowerOff) << ProcessCondition(4711) << none;
     QTest::newRow("pid as x, start time as t")
         << ConditionStart{u"关机"_s,
                           u"program-exits"_s,
                           {{u"pid"_s, qlonglong(4711)}, {u"startTime"_s, qulonglong(123'456'789'012ULL)}}}
-        << std::optional(ActionKind::PowerOff) << program(4711, 123'456'789'012ULL) << none;
+        << std::optional(ActionKind::PowerOff) << ProcessCondition(4711, 123'456'789'012ULL) << none;
     QTest::newRow("name, a path's file") << ConditionStart{u"alarm"_s,
                                                            u"program-exits"_s,
                                                            {{u"name"_s, u" /usr/bin/ffmpeg "_s}}}
-                                         << std::optional(ActionKind::Alarm) << program(0, 0, u"ffmpeg"_s) << none;
+                                         << std::optional(ActionKind::Alarm) << ProgramCondition(u"ffmpeg"_s) << none;
     // No action: the window's list keeps its choice, as a command line without --action.
     QTest::newRow("user away, at the latest at a time of day")
         << ConditionStart{{}, u"user-idle"_s, {{u"seconds"_s, 1200u}, {u"latest"_s, u"23:30"_s}}}
-        << std::optional<ActionKind>() << idle(1200) << std::optional(AtTimeInput{std::nullopt, QTime(23, 30)});
+        << std::optional<ActionKind>() << IdleCondition(1200)
+        << std::optional(AtTimeInput{std::nullopt, QTime(23, 30)});
     QTest::newRow("user away, the bounds") << ConditionStart{u"lock"_s, u"user-idle"_s, {{u"seconds"_s, 60}}}
-                                           << std::optional(ActionKind::Lock) << idle(60) << none;
+                                           << std::optional(ActionKind::Lock) << IdleCondition(60) << none;
     QTest::newRow("network, every interface")
         << ConditionStart{u"sleep"_s, u"network-quiet"_s, {{u"rate"_s, 50u}, {u"seconds"_s, qlonglong(86400)}}}
-        << std::optional(ActionKind::Sleep) << quiet(50, 86400) << none;
+        << std::optional(ActionKind::Sleep) << QuietCondition(50, 86400) << none;
     QTest::newRow("network, one interface, a date")
         << ConditionStart{u"poweroff"_s,
                           u"network-quiet"_s,
@@ -88,7 +63,7 @@ void TestStartWhenParameters::accepted_data()
                            {u"seconds"_s, 300u},
                            {u"interface"_s, u"eth0"_s},
                            {u"latest"_s, u"2027-06-15 23:00"_s}}}
-        << std::optional(ActionKind::PowerOff) << quiet(1024 * 1024, 300, u"eth0"_s)
+        << std::optional(ActionKind::PowerOff) << QuietCondition(1024 * 1024, 300, u"eth0"_s)
         << std::optional(AtTimeInput{QDate(2027, 6, 15), QTime(23, 0)});
 }
 

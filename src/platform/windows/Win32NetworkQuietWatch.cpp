@@ -17,8 +17,6 @@ namespace veltrano {
 
 namespace {
 
-constexpr qint64 BytesPerKiB = 1024;
-
 // The interfaces' octets, received and sent together: every hardware interface, or those whose
 // alias ("Ethernet") or description (the adapter's name) is name. None: no such interface, or
 // the table cannot be read (failure says why).
@@ -70,9 +68,9 @@ QString Win32NetworkQuietWatch::start(const RunCondition &condition)
     if (!octets)
         return UnknownInterfaceText(condition.interfaceName);
     m_condition = condition;
-    m_rule.emplace(condition.rateKiBps * BytesPerKiB, condition.seconds * 1000);
+    m_rule.emplace(condition);
     m_rule->addSample(qint64(GetTickCount64()), *octets);
-    m_progress = NetworkWaitingForTrafficText(condition.rateKiBps);
+    m_progress = m_rule->progressText();
     m_timer.start();
     return {};
 }
@@ -98,10 +96,7 @@ void Win32NetworkQuietWatch::sample()
         return;
     }
     m_rule->addSample(qint64(GetTickCount64()), *octets);
-    const QString progress = m_rule->isArmed()
-        ? NetworkQuietProgressText(m_rule->lastRate().value_or(0) / BytesPerKiB, m_condition.rateKiBps,
-                                   m_rule->quietMs() / 1000, m_condition.seconds)
-        : NetworkWaitingForTrafficText(m_condition.rateKiBps);
+    const QString progress = m_rule->progressText();
     if (progress != m_progress) {
         m_progress = progress;
         Q_EMIT progressChanged();
